@@ -1,0 +1,9 @@
+#include "cli/commands.h"
+
+namespace vf::cli {
+
+std::vector<Command> all_commands() {
+    return {};
+}
+
+}  // namespace vf::cli

@@ -1,0 +1,388 @@
+#include "project.h"
+
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vf {
+namespace {
+
+[[noreturn]] void fail(const std::string& key, const std::string& problem) {
+    throw ProjectFormatError(key.rfind('.', 0) == 0 ? key.substr(1) : key, problem);
+}
+
+const Json* member(const Json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+void require_object(const Json& obj, const std::string& what) {
+    if (!obj.is_object()) fail(what, "expected an object, found " + std::string(obj.type_name()));
+}
+
+// Strict whole-number reading from text, as a user would expect of "12" or " 7 ".
+bool parse_int_text(const std::string& text, long long& out) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno != 0) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool parse_float_text(const std::string& text, double& out) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double v = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    out = v;
+    return true;
+}
+
+int to_int(const Json& v, const std::string& key) {
+    long long out = 0;
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        if (v.is_number_unsigned() && v.get<unsigned long long>() > 0x7fffffffULL)
+            fail(key, "number out of range");
+        out = v.get<long long>();
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d)) fail(key, "expected a whole number");
+        out = static_cast<long long>(std::trunc(d));
+    } else if (v.is_boolean()) {
+        out = v.get<bool>() ? 1 : 0;
+    } else if (v.is_string()) {
+        if (!parse_int_text(v.get<std::string>(), out)) fail(key, "expected a whole number");
+    } else {
+        fail(key, "expected a whole number, found " + std::string(v.type_name()));
+    }
+    if (out > 2147483647LL || out < -2147483648LL) fail(key, "number out of range");
+    return static_cast<int>(out);
+}
+
+double to_float(const Json& v, const std::string& key) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    double out = 0.0;
+    if (v.is_string() && parse_float_text(v.get<std::string>(), out)) return out;
+    fail(key, "expected a number, found " + std::string(v.type_name()));
+}
+
+bool to_bool(const Json& v, const std::string& key) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_null()) return false;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    fail(key, "expected true or false, found " + std::string(v.type_name()));
+}
+
+std::string to_text(const Json& v, const std::string& key) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number() || v.is_boolean()) return v.dump();
+    fail(key, "expected text, found " + std::string(v.type_name()));
+}
+
+std::optional<std::string> to_optional_text(const Json& v, const std::string& key) {
+    if (v.is_null()) return std::nullopt;
+    return to_text(v, key);
+}
+
+const Json& required(const Json& obj, const char* key, const std::string& where) {
+    const Json* v = member(obj, key);
+    if (!v) fail(where + "." + key, "required key is missing");
+    return *v;
+}
+
+template <typename T>
+T optional_member(const Json& obj, const char* key, const std::string& where, T fallback,
+                  T (*convert)(const Json&, const std::string&)) {
+    const Json* v = member(obj, key);
+    return v ? convert(*v, where + "." + key) : fallback;
+}
+
+Json optional_string_json(const std::optional<std::string>& s) {
+    return s ? Json(*s) : Json(nullptr);
+}
+
+template <typename Record>
+std::vector<Record> list_from(const Json& obj, const char* key, const std::string& where) {
+    std::vector<Record> out;
+    const Json* list = member(obj, key);
+    if (!list || list->is_null()) return out;
+    if (!list->is_array()) fail(where + key, "expected a list, found " + std::string(list->type_name()));
+    out.reserve(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+        const Json& item = (*list)[i];
+        require_object(item, where + key + "[" + std::to_string(i) + "]");
+        try {
+            out.push_back(Record::from_dict(item));
+        } catch (const ProjectFormatError& e) {
+            throw e.within(where + key + "[" + std::to_string(i) + "].");
+        }
+    }
+    return out;
+}
+
+const Json& object_member(const Json& obj, const char* key, const Json& empty) {
+    const Json* v = member(obj, key);
+    if (!v || v->is_null()) return empty;
+    require_object(*v, key);
+    return *v;
+}
+
+}  // namespace
+
+std::string new_clip_id() {
+    return QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
+
+double now_epoch_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+double round_decimals(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+    return std::strtod(buf, nullptr);
+}
+
+// ---- Scene
+
+Json Scene::to_dict() const {
+    return Json{{"number", number}, {"text", text}, {"image", image}, {"normalized", normalized}};
+}
+
+Scene Scene::from_dict(const Json& obj) {
+    Scene s;
+    s.number = to_int(required(obj, "number", ""), ".number");
+    s.text = optional_member<std::string>(obj, "text", "", "", to_text);
+    s.image = optional_member<std::string>(obj, "image", "", "", to_text);
+    s.normalized = optional_member<std::string>(obj, "normalized", "", "", to_text);
+    return s;
+}
+
+// ---- Subtitle
+
+Json Subtitle::to_dict() const {
+    return Json{{"index", index}, {"start", start}, {"end", end}, {"text", text},
+                {"normalized", normalized}};
+}
+
+Subtitle Subtitle::from_dict(const Json& obj) {
+    Subtitle s;
+    s.index = to_int(required(obj, "index", ""), ".index");
+    s.start = to_float(required(obj, "start", ""), ".start");
+    s.end = to_float(required(obj, "end", ""), ".end");
+    s.text = optional_member<std::string>(obj, "text", "", "", to_text);
+    s.normalized = optional_member<std::string>(obj, "normalized", "", "", to_text);
+    return s;
+}
+
+// ---- ScoreMap
+
+void ScoreMap::set(const std::string& key, double value) {
+    for (auto& item : items_) {
+        if (item.first == key) {
+            item.second = value;
+            return;
+        }
+    }
+    items_.emplace_back(key, value);
+}
+
+std::optional<double> ScoreMap::get(const std::string& key) const {
+    for (const auto& item : items_)
+        if (item.first == key) return item.second;
+    return std::nullopt;
+}
+
+bool ScoreMap::erase(const std::string& key) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->first == key) {
+            items_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- MatchResult
+
+Json MatchResult::to_dict() const {
+    Json score_obj = Json::object();
+    for (const auto& [k, v] : scores.items()) score_obj[k] = v;
+    return Json{{"subtitle_index", subtitle_index},
+                {"scene_number", scene_number ? Json(*scene_number) : Json(nullptr)},
+                {"score", score},
+                {"scores", score_obj},
+                {"image", optional_string_json(image)},
+                {"matched", matched},
+                {"manual", manual}};
+}
+
+MatchResult MatchResult::from_dict(const Json& obj) {
+    MatchResult m;
+    m.subtitle_index = to_int(required(obj, "subtitle_index", ""), ".subtitle_index");
+    if (const Json* v = member(obj, "scene_number"); v && !v->is_null())
+        m.scene_number = to_int(*v, ".scene_number");
+    m.score = optional_member<double>(obj, "score", "", 0.0, to_float);
+    if (const Json* v = member(obj, "scores"); v && !v->is_null()) {
+        require_object(*v, ".scores");
+        for (const auto& [k, val] : v->items()) m.scores.set(k, to_float(val, ".scores." + k));
+    }
+    if (const Json* v = member(obj, "image")) m.image = to_optional_text(*v, ".image");
+    m.matched = optional_member<bool>(obj, "matched", "", false, to_bool);
+    m.manual = optional_member<bool>(obj, "manual", "", false, to_bool);
+    return m;
+}
+
+// ---- Clip
+
+Json Clip::to_dict() const {
+    return Json{{"scene", scene},
+                {"image", image},
+                {"start", round_decimals(start, 4)},
+                {"end", round_decimals(end, 4)},
+                {"subtitle", subtitle},
+                {"score", score},
+                {"id", id}};
+}
+
+Clip Clip::from_dict(const Json& obj) {
+    Clip c;
+    c.start = to_float(required(obj, "start", ""), ".start");
+    c.end = to_float(required(obj, "end", ""), ".end");
+    c.scene = optional_member<int>(obj, "scene", "", 0, to_int);
+    c.image = optional_member<std::string>(obj, "image", "", "", to_text);
+    c.subtitle = optional_member<std::string>(obj, "subtitle", "", "", to_text);
+    c.score = optional_member<double>(obj, "score", "", 0.0, to_float);
+    std::string id;
+    if (const Json* v = member(obj, "id"); v && !v->is_null()) id = to_text(*v, ".id");
+    c.id = id.empty() ? new_clip_id() : id;
+    return c;
+}
+
+// ---- TimelineData
+
+Json TimelineData::to_dict() const {
+    Json list = Json::array();
+    for (const auto& c : clips) list.push_back(c.to_dict());
+    return Json{{"clips", std::move(list)}, {"duration", round_decimals(duration, 4)}};
+}
+
+TimelineData TimelineData::from_dict(const Json& obj) {
+    TimelineData t;
+    t.clips = list_from<Clip>(obj, "clips", "timeline.");
+    t.duration = optional_member<double>(obj, "duration", "timeline", 0.0, to_float);
+    return t;
+}
+
+// ---- ProjectPaths
+
+Json ProjectPaths::to_dict() const {
+    return Json{{"story", optional_string_json(story)},
+                {"subtitle", optional_string_json(subtitle)},
+                {"audio", optional_string_json(audio)},
+                {"images_dir", optional_string_json(images_dir)}};
+}
+
+ProjectPaths ProjectPaths::from_dict(const Json& obj) {
+    ProjectPaths p;
+    auto read = [&](const char* key, std::optional<std::string>& out) {
+        if (const Json* v = member(obj, key)) out = to_optional_text(*v, std::string("paths.") + key);
+    };
+    read("story", p.story);
+    read("subtitle", p.subtitle);
+    read("audio", p.audio);
+    read("images_dir", p.images_dir);
+    return p;
+}
+
+// ---- ViewState
+
+Json ViewState::to_dict() const {
+    return Json{{"zoom", zoom}, {"playhead", playhead}, {"scroll", scroll},
+                {"window_state", window_state}};
+}
+
+ViewState ViewState::from_dict(const Json& obj) {
+    ViewState v;
+    v.zoom = optional_member<double>(obj, "zoom", "view", 80.0, to_float);
+    v.playhead = optional_member<double>(obj, "playhead", "view", 0.0, to_float);
+    v.scroll = optional_member<double>(obj, "scroll", "view", 0.0, to_float);
+    v.window_state = optional_member<std::string>(obj, "window_state", "view", "", to_text);
+    return v;
+}
+
+// ---- Project
+
+const MatchResult* Project::match_for_subtitle(int subtitle_index) const {
+    return match_index_.find(matches, subtitle_index,
+                             [](const MatchResult& m) { return m.subtitle_index; });
+}
+
+MatchResult* Project::match_for_subtitle(int subtitle_index) {
+    return const_cast<MatchResult*>(std::as_const(*this).match_for_subtitle(subtitle_index));
+}
+
+const Scene* Project::scene_by_number(int number) const {
+    return scene_index_.find(scenes, number, [](const Scene& s) { return s.number; });
+}
+
+Scene* Project::scene_by_number(int number) {
+    return const_cast<Scene*>(std::as_const(*this).scene_by_number(number));
+}
+
+Json Project::to_dict() const {
+    Json story = Json::array();
+    for (const auto& s : scenes) story.push_back(s.to_dict());
+    Json subs = Json::array();
+    for (const auto& s : subtitles) subs.push_back(s.to_dict());
+    Json match_list = Json::array();
+    for (const auto& m : matches) match_list.push_back(m.to_dict());
+    Json image_obj = Json::object();
+    for (const auto& [name, path] : images) image_obj[name] = path;
+    return Json{{"format", PROJECT_FORMAT},
+                {"version", PROJECT_VERSION},
+                {"created", created},
+                {"modified", modified},
+                {"paths", paths.to_dict()},
+                {"audio_duration", audio_duration},
+                {"story", std::move(story)},
+                {"subtitles", std::move(subs)},
+                {"matches", std::move(match_list)},
+                {"images", std::move(image_obj)},
+                {"timeline", timeline.to_dict()},
+                {"view", view.to_dict()}};
+}
+
+Project Project::from_dict(const Json& obj) {
+    require_object(obj, "project");
+    static const Json empty = Json::object();
+    Project p;
+    p.paths = ProjectPaths::from_dict(object_member(obj, "paths", empty));
+    p.scenes = list_from<Scene>(obj, "story", "");
+    p.subtitles = list_from<Subtitle>(obj, "subtitles", "");
+    p.matches = list_from<MatchResult>(obj, "matches", "");
+    p.timeline = TimelineData::from_dict(object_member(obj, "timeline", empty));
+    p.view = ViewState::from_dict(object_member(obj, "view", empty));
+    for (const auto& [name, path] : object_member(obj, "images", empty).items())
+        p.images[name] = to_text(path, "images." + name);
+    p.audio_duration = optional_member<double>(obj, "audio_duration", "", 0.0, to_float);
+    const double now = now_epoch_seconds();
+    p.created = optional_member<double>(obj, "created", "", now, to_float);
+    p.modified = optional_member<double>(obj, "modified", "", now, to_float);
+    return p;
+}
+
+}  // namespace vf

@@ -1,0 +1,227 @@
+#pragma once
+// The project model: plain value records that convert to and from the project file's
+// JSON objects. No dependency on the user-interface toolkit.
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vf {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* PROJECT_FORMAT = "vtl-builder";
+inline constexpr int PROJECT_VERSION = 1;
+inline constexpr const char* STATUS_MATCHED = "MATCHED";
+inline constexpr const char* STATUS_UNMATCHED = "UNMATCHED";
+inline constexpr const char* STATUS_MANUAL = "MANUAL";
+
+// A value in a project JSON object that is missing where required or cannot be
+// converted. The message names the key.
+class ProjectFormatError : public std::runtime_error {
+public:
+    ProjectFormatError(std::string key, std::string problem)
+        : std::runtime_error("invalid value for '" + key + "': " + problem),
+          key_(std::move(key)), problem_(std::move(problem)) {}
+    const std::string& key() const { return key_; }
+    const std::string& problem() const { return problem_; }
+    // The same problem, seen from an enclosing object ("story[2]" + ".number").
+    ProjectFormatError within(const std::string& prefix) const {
+        return ProjectFormatError(prefix + key_, problem_);
+    }
+
+private:
+    std::string key_;
+    std::string problem_;
+};
+
+// Fresh clip identifier: a version-4 UUID as 32 lower-case hexadecimal digits.
+std::string new_clip_id();
+
+// Seconds since the Unix epoch, with sub-second precision.
+double now_epoch_seconds();
+
+// Rounds like Python's round(value, digits): the exact binary value, ties to even.
+double round_decimals(double value, int digits);
+
+struct Scene {
+    int number = 0;
+    std::string text;
+    std::string image;
+    std::string normalized;
+
+    Json to_dict() const;
+    static Scene from_dict(const Json& obj);
+    bool operator==(const Scene&) const = default;
+};
+
+struct Subtitle {
+    int index = 0;
+    double start = 0.0;
+    double end = 0.0;
+    std::string text;
+    std::string normalized;
+
+    double duration() const { return end > start ? end - start : 0.0; }
+    Json to_dict() const;
+    static Subtitle from_dict(const Json& obj);
+    bool operator==(const Subtitle&) const = default;
+};
+
+// Insertion-ordered map of scorer name to value, as shown in the match inspector.
+class ScoreMap {
+public:
+    void set(const std::string& key, double value);
+    std::optional<double> get(const std::string& key) const;
+    bool contains(const std::string& key) const { return get(key).has_value(); }
+    bool erase(const std::string& key);
+    const std::vector<std::pair<std::string, double>>& items() const { return items_; }
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    bool operator==(const ScoreMap&) const = default;
+
+private:
+    std::vector<std::pair<std::string, double>> items_;
+};
+
+struct MatchResult {
+    int subtitle_index = 0;
+    std::optional<int> scene_number;
+    double score = 0.0;
+    ScoreMap scores;
+    std::optional<std::string> image;
+    bool matched = false;
+    bool manual = false;
+
+    std::string status() const {
+        return manual ? STATUS_MANUAL : (matched ? STATUS_MATCHED : STATUS_UNMATCHED);
+    }
+    Json to_dict() const;
+    static MatchResult from_dict(const Json& obj);
+    bool operator==(const MatchResult&) const = default;
+};
+
+struct Clip {
+    int scene = 0;
+    std::string image;
+    double start = 0.0;
+    double end = 0.0;
+    std::string subtitle;
+    double score = 0.0;
+    std::string id = new_clip_id();
+
+    double duration() const { return end > start ? end - start : 0.0; }
+    Json to_dict() const;
+    static Clip from_dict(const Json& obj);
+    bool operator==(const Clip&) const = default;
+};
+
+struct TimelineData {
+    std::vector<Clip> clips;
+    double duration = 0.0;
+
+    Json to_dict() const;
+    static TimelineData from_dict(const Json& obj);
+    bool operator==(const TimelineData&) const = default;
+};
+
+struct ProjectPaths {
+    std::optional<std::string> story;
+    std::optional<std::string> subtitle;
+    std::optional<std::string> audio;
+    std::optional<std::string> images_dir;
+
+    Json to_dict() const;
+    static ProjectPaths from_dict(const Json& obj);
+    bool operator==(const ProjectPaths&) const = default;
+};
+
+struct ViewState {
+    double zoom = 80.0;
+    double playhead = 0.0;
+    double scroll = 0.0;
+    std::string window_state;
+
+    Json to_dict() const;
+    static ViewState from_dict(const Json& obj);
+    bool operator==(const ViewState&) const = default;
+};
+
+// Key -> position of the first item with that key; rebuilt when the list changed.
+// Private to the record that owns it: never copied, never compared.
+class FirstIndex {
+public:
+    FirstIndex() = default;
+    FirstIndex(const FirstIndex&) {}
+    FirstIndex& operator=(const FirstIndex&) { invalidate(); return *this; }
+    bool operator==(const FirstIndex&) const { return true; }
+
+    template <typename Item, typename KeyOf>
+    const Item* find(const std::vector<Item>& items, int key, KeyOf key_of) const {
+        bool fresh = false;
+        if (!valid_ || data_ != static_cast<const void*>(items.data()) || size_ != items.size()) {
+            rebuild(items, key_of);
+            fresh = true;
+        }
+        if (const Item* hit = probe(items, key, key_of)) return hit;
+        if (fresh) return nullptr;
+        rebuild(items, key_of);
+        return probe(items, key, key_of);
+    }
+    void invalidate() { valid_ = false; }
+
+private:
+    template <typename Item, typename KeyOf>
+    void rebuild(const std::vector<Item>& items, KeyOf key_of) const {
+        positions_.clear();
+        for (size_t i = 0; i < items.size(); ++i) positions_.try_emplace(key_of(items[i]), i);
+        data_ = items.data();
+        size_ = items.size();
+        valid_ = true;
+    }
+    template <typename Item, typename KeyOf>
+    const Item* probe(const std::vector<Item>& items, int key, KeyOf key_of) const {
+        auto it = positions_.find(key);
+        if (it == positions_.end() || it->second >= items.size()) return nullptr;
+        const Item& item = items[it->second];
+        return key_of(item) == key ? &item : nullptr;
+    }
+
+    mutable std::unordered_map<int, size_t> positions_;
+    mutable const void* data_ = nullptr;
+    mutable size_t size_ = 0;
+    mutable bool valid_ = false;
+};
+
+struct Project {
+    ProjectPaths paths;
+    std::vector<Scene> scenes;
+    std::vector<Subtitle> subtitles;
+    std::vector<MatchResult> matches;
+    TimelineData timeline;
+    ViewState view;
+    std::map<std::string, std::string> images;  // bare file name -> absolute path
+    double audio_duration = 0.0;
+    double created = now_epoch_seconds();
+    double modified = created;
+
+    const MatchResult* match_for_subtitle(int subtitle_index) const;
+    MatchResult* match_for_subtitle(int subtitle_index);
+    const Scene* scene_by_number(int number) const;
+    Scene* scene_by_number(int number);
+
+    Json to_dict() const;
+    static Project from_dict(const Json& obj);
+    bool operator==(const Project&) const = default;
+
+private:
+    FirstIndex match_index_;
+    FirstIndex scene_index_;
+};
+
+}  // namespace vf

@@ -1,0 +1,147 @@
+#include "models/project.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vf {
+namespace {
+
+MatchResult match_of(int subtitle_index) {
+    MatchResult m;
+    m.subtitle_index = subtitle_index;
+    return m;
+}
+
+Project sample_project() {
+    Project p;
+    p.paths.story = "/tmp/story.txt";
+    p.paths.images_dir = "/tmp/images";
+    p.scenes = {{1, "Şemsiye açıldı", "1.png", "semsiye acildi"},
+                {2, "Zażółć gęślą jaźń", "2.jpg", "zazolc gesla jazn"}};
+    p.subtitles = {{0, 0.0, 1.5, "Şemsiye", "semsiye"}, {1, 1.5, 3.25, "jaźń", "jazn"}};
+    MatchResult m;
+    m.subtitle_index = 0;
+    m.scene_number = 1;
+    m.score = 91.25;
+    m.scores.set("weighted_ratio", 90.0);
+    m.scores.set("partial_ratio", 100.0);
+    m.image = "1.png";
+    m.matched = true;
+    p.matches = {m, MatchResult{1, std::nullopt, 0.0, {}, std::nullopt, false, false}};
+    p.timeline.clips = {Clip{1, "1.png", 0.0, 1.23456789, "Şemsiye", 91.25, "ab"},
+                        Clip{2, "2.jpg", 1.23456789, 3.25, "", 0.0, "cd"}};
+    p.timeline.duration = 3.25;
+    p.images = {{"1.png", "/tmp/images/1.png"}, {"2.jpg", "/tmp/images/2.jpg"}};
+    p.audio_duration = 3.3;
+    return p;
+}
+
+TEST(ProjectRecord, RoundTripEqualExceptRoundedClipTimes) {
+    Project p = sample_project();
+    Project back = Project::from_dict(Json::parse(p.to_dict().dump()));
+    EXPECT_DOUBLE_EQ(back.timeline.clips[0].end, 1.2346);
+    back.timeline.clips[0].end = p.timeline.clips[0].end;
+    back.timeline.clips[1].start = p.timeline.clips[1].start;
+    EXPECT_EQ(back, p);
+}
+
+TEST(ProjectRecord, KeysInFileOrder) {
+    Json j = sample_project().to_dict();
+    std::vector<std::string> keys;
+    for (auto& [k, v] : j.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "created", "modified", "paths",
+                                              "audio_duration", "story", "subtitles", "matches",
+                                              "images", "timeline", "view"}));
+    EXPECT_EQ(j["format"], "vtl-builder");
+    EXPECT_TRUE(j["version"].is_number_integer());
+    EXPECT_TRUE(j["view"]["zoom"].is_number_float());
+    EXPECT_TRUE(j["matches"][1]["scene_number"].is_null());
+}
+
+TEST(ProjectRecord, ClipWithoutIdGetsFreshId) {
+    for (const char* text : {R"({"start": 0, "end": 1})", R"({"start": 0, "end": 1, "id": ""})"}) {
+        Clip c = Clip::from_dict(Json::parse(text));
+        EXPECT_TRUE(std::regex_match(c.id, std::regex("[0-9a-f]{32}"))) << c.id;
+    }
+    EXPECT_NE(new_clip_id(), new_clip_id());
+}
+
+TEST(ProjectRecord, NullSceneNumberIsUnmatchedUnlessManual) {
+    MatchResult m = MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null})"));
+    EXPECT_FALSE(m.scene_number.has_value());
+    EXPECT_EQ(m.status(), "UNMATCHED");
+    m = MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null, "manual": true})"));
+    EXPECT_EQ(m.status(), "MANUAL");
+}
+
+TEST(ProjectRecord, ConversionsAndDefaults) {
+    Json j = Json::parse(R"({"story": [{"number": "7", "text": 12}], "subtitles": [{"index": 0, "start": "1.5", "end": 2}],
+                             "view": {"zoom": 3}})");
+    Project p = Project::from_dict(j);
+    EXPECT_EQ(p.scenes[0].number, 7);
+    EXPECT_EQ(p.scenes[0].text, "12");
+    EXPECT_DOUBLE_EQ(p.subtitles[0].start, 1.5);
+    EXPECT_DOUBLE_EQ(p.view.zoom, 3.0);
+    EXPECT_EQ(p.view.window_state, "");
+}
+
+TEST(ProjectRecord, BadValuesFailNamingTheKey) {
+    struct Case {
+        const char* json;
+        const char* key;
+    } cases[] = {
+        {R"({"story": [{"text": "x"}]})", "story[0].number"},
+        {R"({"story": [{"number": [1]}]})", "story[0].number"},
+        {R"({"story": {"number": 1}})", "story"},
+        {R"({"subtitles": [{"index": 0, "start": {}, "end": 1}]})", "subtitles[0].start"},
+        {R"({"timeline": {"clips": [{"start": 0}]}})", "timeline.clips[0].end"},
+        {R"({"timeline": []})", "timeline"},
+        {R"({"matches": [{"subtitle_index": 0, "scores": {"a": "x"}}]})", "matches[0].scores.a"},
+        {R"({"images": {"a.png": null}})", "images.a.png"},
+        {R"({"story": [{"number": 99999999999}]})", "story[0].number"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Project::from_dict(Json::parse(c.json));
+            ADD_FAILURE() << "accepted " << c.json;
+        } catch (const ProjectFormatError& e) {
+            EXPECT_EQ(e.key(), c.key) << c.json << " -> " << e.what();
+        }
+    }
+}
+
+TEST(ProjectLookups, FirstOccurrenceWinsAndFollowsEdits) {
+    Project p;
+    p.scenes = {{3, "first", "", ""}, {3, "second", "", ""}, {5, "five", "", ""}};
+    EXPECT_EQ(p.scene_by_number(3)->text, "first");
+    p.scenes[1].text = "edited";
+    EXPECT_EQ(p.scene_by_number(3)->text, "first");
+    p.scenes[0].number = 4;  // key edited in place: the lookup notices and rebuilds
+    EXPECT_EQ(p.scene_by_number(3)->text, "edited");
+    EXPECT_EQ(p.scene_by_number(4)->text, "first");
+    EXPECT_EQ(p.scene_by_number(42), nullptr);
+}
+
+TEST(ProjectLookups, ReplacedListAnswersFromNewList) {
+    Project p;
+    p.matches = {match_of(0), match_of(1)};
+    ASSERT_NE(p.match_for_subtitle(1), nullptr);
+    p.matches = {match_of(7)};
+    EXPECT_EQ(p.match_for_subtitle(1), nullptr);
+    EXPECT_EQ(p.match_for_subtitle(7)->subtitle_index, 7);
+    Project copy = p;
+    copy.matches.push_back(match_of(9));
+    EXPECT_EQ(copy.match_for_subtitle(9)->subtitle_index, 9);
+    EXPECT_EQ(p.match_for_subtitle(9), nullptr);
+}
+
+TEST(ProjectRecord, RoundDecimalsLikePython) {
+    EXPECT_DOUBLE_EQ(round_decimals(1.00005, 4), 1.0001);  // just above the tie in binary
+    EXPECT_DOUBLE_EQ(round_decimals(2.675, 2), 2.67);
+    EXPECT_DOUBLE_EQ(round_decimals(0.125, 2), 0.12);    // exact tie goes to even
+    EXPECT_DOUBLE_EQ(round_decimals(-1.23456, 4), -1.2346);
+}
+
+}  // namespace
+}  // namespace vf
