@@ -28,3 +28,19 @@ std::string read_file(const fs::path& path) {
 }
 
 }  // namespace vf::test
+
+#include <QGuiApplication>
+
+namespace vf::test {
+
+void ensure_gui_app() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "vf-tests";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    static QGuiApplication app(argc, argv);
+}
+
+}  // namespace vf::test

@@ -22,3 +22,9 @@ void write_file(const fs::path& path, const std::string& bytes);
 std::string read_file(const fs::path& path);
 
 }  // namespace vf::test
+
+namespace vf::test {
+// A QGuiApplication for tests that need Qt's event loop, media or images; created once,
+// on the first call, on the test thread.
+void ensure_gui_app();
+}  // namespace vf::test
