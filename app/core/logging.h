@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "utils/log.h"
+
+namespace vf {
+
+inline constexpr size_t LOG_MAX_BYTES = 2097152;
+inline constexpr size_t LOG_BACKUP_COUNT = 5;
+
+// Sets the root level and, on the first call only, attaches the rotating "app.log" in
+// log_dir and standard error to the root sink.
+Logger setup_logging(const std::filesystem::path& log_dir, const std::string& level = "INFO");
+
+}  // namespace vf

@@ -1,0 +1,52 @@
+#include "storage/project_repository.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "utils/atomic_file.h"
+#include "utils/log.h"
+
+namespace vf {
+
+void ProjectRepository::save(Project& project, const std::string& path) const {
+    project.modified = now_epoch_seconds();
+    // Non-ASCII text stays readable; invalid UTF-8 from outside is replaced rather than
+    // making the whole save fail.
+    const std::string text =
+        project.to_dict().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    AtomicWriteOptions options;
+    options.temp_prefix = ".timeline_";
+    options.temp_suffix = ".tmp";
+    try {
+        write_file_atomically(path, text, options);
+    } catch (const AtomicWriteError& e) {
+        throw ProjectRepositoryError("Could not save project to " + path + ": " + e.what());
+    }
+    get_logger("vtl.storage")->info("Project saved: {}", path);
+}
+
+Project ProjectRepository::load(const std::string& path) const {
+    Json data;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("No such file or unreadable: " + path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (in.bad()) throw std::runtime_error("read error");
+        data = Json::parse(ss.str());
+    } catch (const std::exception& e) {
+        throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
+    }
+    if (!data.is_object() || !data.contains("format") || data["format"] != PROJECT_FORMAT)
+        throw ProjectRepositoryError(path + " is not an Velnor Fenzo project file.");
+    Project project;
+    try {
+        project = Project::from_dict(data);
+    } catch (const ProjectFormatError& e) {
+        throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
+    }
+    get_logger("vtl.storage")->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
+    return project;
+}
+
+}  // namespace vf
