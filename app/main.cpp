@@ -1,11 +1,74 @@
 // The desktop program's entry point.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
 
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "audio/media_backend.h"
+#include "controllers/project_controller.h"
+#include "core/app_context.h"
 #include "core/app_info.h"
+#include "ui/i18n.h"
+
+namespace {
+
+// The first argument ending in ".json" (compared lower-cased), if any.
+std::optional<std::string> project_argument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string lower = arg;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0) return arg;
+    }
+    return std::nullopt;
+}
+
+void install_qt_translation(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load("qtbase_tr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    vf::prefer_gstreamer_backend();
+    auto context = vf::AppContext::create();
+    context->logger->info("Starting {}", vf::APP_NAME);
+    vf::set_language(context->config().language);
+    QLoggingCategory::setFilterRules("qt.multimedia.ffmpeg*=false");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(vf::APP_NAME);
     QApplication::setOrganizationName(vf::ORG_NAME);
+    if (vf::current_language() == "tr") install_qt_translation(app);
+
+    vf::ProjectController controller(*context);
+    const auto argument = project_argument(argc, argv);
+    if (argument && QFileInfo(QString::fromStdString(*argument)).isFile()) {
+        const std::string path = QFileInfo(QString::fromStdString(*argument)).absoluteFilePath().toStdString();
+        try {
+            controller.load(path);
+            std::cout << "Opened " << path << " (" << controller.project().timeline.clips.size() << " clips)\n";
+        } catch (const std::exception& e) {
+            std::cerr << vf::t("Open failed") << ": " << e.what() << "\n";
+            return 1;
+        }
+    } else if (auto pending = controller.autosave().pending_recovery()) {
+        std::cout << vf::t("A previous session did not shut down cleanly.") << "\n" << *pending << "\n";
+    }
+    // The editor window is not part of this build yet; the command-line tool
+    // (velnor-fenzo-cli) builds and exports projects.
+    std::cout << vf::APP_NAME << " " << vf::APP_VERSION
+              << ": the editor window is not available in this build; use velnor-fenzo-cli.\n";
+    controller.shutdown();
     return 0;
 }

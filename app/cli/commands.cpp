@@ -2,8 +2,14 @@
 
 namespace vf::cli {
 
+Command build_command();
+int run_template_command(const Args& args);
+
 std::vector<Command> all_commands() {
-    return {};
+    return {
+        build_command(),
+        {"template", "check a CapCut draft folder as export template", run_template_command},
+    };
 }
 
 }  // namespace vf::cli

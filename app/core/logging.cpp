@@ -27,3 +27,12 @@ Logger setup_logging(const std::filesystem::path& log_dir, const std::string& le
 }
 
 }  // namespace vf
+
+namespace vf {
+
+void set_console_log_level(spdlog::level::level_enum level) {
+    for (auto& sink : root_log_sink()->sinks())
+        if (std::dynamic_pointer_cast<spdlog::sinks::stderr_sink_mt>(sink)) sink->set_level(level);
+}
+
+}  // namespace vf

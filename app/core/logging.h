@@ -14,3 +14,9 @@ inline constexpr size_t LOG_BACKUP_COUNT = 5;
 Logger setup_logging(const std::filesystem::path& log_dir, const std::string& level = "INFO");
 
 }  // namespace vf
+
+namespace vf {
+// Raises the threshold of the standard-error handler only (the command-line tool keeps
+// its terminal for progress and results; the log file still gets everything).
+void set_console_log_level(spdlog::level::level_enum level);
+}  // namespace vf

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/logging.h"
+#include "models/project.h"
 #include "support/test_support.h"
 
 namespace vf {

@@ -28,3 +28,10 @@ namespace vf::test {
 // on the first call, on the test thread.
 void ensure_gui_app();
 }  // namespace vf::test
+
+namespace vf::test {
+// Runs a shell command (media generation with sox, espeak-ng, ffmpeg); true on exit 0.
+bool run_command(const std::string& command);
+// A mono 16-bit WAV of a tone (or silence with frequency 0) made with sox.
+bool make_tone_wav(const fs::path& path, double seconds, int frequency = 440, int rate = 22050);
+}  // namespace vf::test

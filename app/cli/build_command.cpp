@@ -1,0 +1,216 @@
+// velnor-fenzo-cli build: the whole build pipeline without a window.
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "audio/media_backend.h"
+#include "cli/commands.h"
+#include "controllers/build_worker.h"
+#include "core/app_context.h"
+#include "core/logging.h"
+#include "storage/project_repository.h"
+#include "utils/image_discovery.h"
+#include "utils/time_format.h"
+
+namespace vf::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* BUILD_HELP =
+    "Usage: velnor-fenzo-cli build --story FILE [--subtitles FILE] --images DIR\n"
+    "                              [--audio FILE|DIR] --out PROJECT.json\n"
+    "                              [--threshold N] [--refine-transitions]\n\n"
+    "Builds a timeline from the inputs and writes the project file.\n\n"
+    "  --story FILE           story script (may be left out when --audio is a folder of\n"
+    "                         split narration files, one per scene)\n"
+    "  --subtitles FILE       the narration's SubRip subtitles; without them the narration\n"
+    "                         given by --audio is transcribed\n"
+    "  --images DIR           folder of numbered scene images and videos\n"
+    "  --audio FILE|DIR       narration audio, or a folder with one file per scene\n"
+    "  --out PROJECT.json     project file to write (replaced atomically)\n"
+    "  --threshold N          match threshold 0-100 (default: match_threshold of the settings)\n"
+    "  --refine-transitions   move cuts inside blocks that straddle two scenes\n"
+    "  --config-dir DIR       settings folder (default: ~/.velnor_fenzo)\n"
+    "  --help                 show this help\n";
+
+struct BuildOptions {
+    std::optional<std::string> story, subtitles, images, audio, out, config_dir;
+    std::optional<double> threshold;
+    bool refine = false;
+};
+
+// Parses the options; returns an error text, or empty on success.
+std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::optional<std::string>& field) -> std::string {
+            if (i + 1 >= args.size()) return a + " needs a value";
+            field = args[++i];
+            return "";
+        };
+        std::string err;
+        if (a == "--help" || a == "-h") help = true;
+        else if (a == "--story") err = value(o.story);
+        else if (a == "--subtitles") err = value(o.subtitles);
+        else if (a == "--images") err = value(o.images);
+        else if (a == "--audio") err = value(o.audio);
+        else if (a == "--out") err = value(o.out);
+        else if (a == "--config-dir") err = value(o.config_dir);
+        else if (a == "--refine-transitions") o.refine = true;
+        else if (a == "--threshold") {
+            std::optional<std::string> text;
+            err = value(text);
+            if (err.empty()) {
+                char* end = nullptr;
+                double v = std::strtod(text->c_str(), &end);
+                if (end == text->c_str() || *end || !(v >= 0.0 && v <= 100.0))
+                    err = "--threshold takes a number from 0 to 100";
+                else
+                    o.threshold = v;
+            }
+        } else {
+            err = "unknown option '" + a + "'";
+        }
+        if (!err.empty()) return err;
+    }
+    return "";
+}
+
+std::string absolute(const std::string& p) { return fs::absolute(p).lexically_normal().string(); }
+
+// Progress on standard error: a redrawn bar on a terminal, plain lines otherwise.
+class ProgressPrinter {
+public:
+    ProgressPrinter() : tty_(::isatty(STDERR_FILENO)) {}
+    void show(const QString& message, int percent) {
+        const std::string text = message.toStdString();
+        if (tty_) {
+            const int filled = percent * 30 / 100;
+            std::fprintf(stderr, "\r[%s%s] %3d%% %-50.50s", std::string(filled, '#').c_str(),
+                         std::string(30 - filled, ' ').c_str(), percent, text.c_str());
+        } else if (text != last_) {
+            std::fprintf(stderr, "%3d%% %s\n", percent, text.c_str());
+        }
+        last_ = text;
+        std::fflush(stderr);
+    }
+    void done() {
+        if (tty_) std::fprintf(stderr, "\n");
+    }
+
+private:
+    bool tty_;
+    std::string last_;
+};
+
+void print_summary(const Project& project, const BuildResult& result, const std::string& out) {
+    int matched = 0;
+    for (const auto& m : result.matches) matched += (m.matched || m.manual) ? 1 : 0;
+    std::cout << "Project written: " << out << "\n"
+              << "  scenes:          " << result.scenes.size() << "\n"
+              << "  subtitle blocks: " << result.subtitles.size() << "\n"
+              << "  matched blocks:  " << matched << "\n"
+              << "  clips:           " << result.timeline.clips.size() << "\n"
+              << "  duration:        " << format_time(result.timeline.duration) << "\n"
+              << "  narration:       " << format_time(project.audio_duration) << "\n"
+              << "  warnings:        " << result.warnings.size() << "\n";
+    for (const auto& w : result.warnings) std::cout << "    - " << w << "\n";
+}
+
+int run_build(const Args& args) {
+    BuildOptions o;
+    bool help = false;
+    if (std::string err = parse_options(args, o, help); !err.empty()) {
+        std::cerr << "velnor-fenzo-cli build: " << err << "\n\n" << BUILD_HELP;
+        return 2;
+    }
+    if (help) {
+        std::cout << BUILD_HELP;
+        return 0;
+    }
+    std::vector<std::string> missing;
+    if (!o.out) missing.push_back("--out");
+    if (!o.images) missing.push_back("--images");
+    if (!o.subtitles && !o.audio) missing.push_back("--subtitles or --audio");
+    if (!o.story && !(o.audio && fs::is_directory(*o.audio) && scan_audios(absolute(*o.audio)).size() > 1))
+        missing.push_back("--story");
+    if (!missing.empty()) {
+        std::cerr << "velnor-fenzo-cli build: missing ";
+        for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];
+        std::cerr << "\n\n" << BUILD_HELP;
+        return 2;
+    }
+
+    prefer_gstreamer_backend();
+    int argc = 1;
+    char name[] = "velnor-fenzo-cli";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::unique_ptr<AppContext> context;
+    try {
+        context = o.config_dir ? AppContext::create_in(*o.config_dir) : AppContext::create();
+    } catch (const std::exception& e) {
+        std::cerr << "velnor-fenzo-cli build: cannot prepare the settings folder: " << e.what() << "\n";
+        return 1;
+    }
+    set_console_log_level(spdlog::level::warn);
+
+    Project project;
+    if (o.story) project.paths.story = absolute(*o.story);
+    if (o.subtitles) project.paths.subtitle = absolute(*o.subtitles);
+    project.paths.images_dir = absolute(*o.images);
+    if (o.audio) project.paths.audio = absolute(*o.audio);
+
+    BuildServices services;
+    services.match_threshold = o.threshold.value_or(context->config().match_threshold);
+    services.refine_transitions = o.refine || context->config().refine_transitions;
+    BuildWorker worker(BuildInputs{project.paths.story.value_or(""), project.paths.subtitle.value_or(""),
+                                   project.paths.images_dir, project.paths.audio},
+                       services);
+    ProgressPrinter printer;
+    std::optional<BuildResult> result;
+    std::optional<std::string> failure;
+    QObject::connect(&worker, &BuildWorker::progressed, &app,
+                     [&](const QString& m, int p) { printer.show(m, p); });
+    QObject::connect(&worker, &BuildWorker::finished_ok, &app, [&](const BuildResult& r) { result = r; });
+    QObject::connect(&worker, &BuildWorker::failed, &app, [&](const QString& m) { failure = m.toStdString(); });
+    QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    worker.start();
+    app.exec();
+    printer.done();
+
+    if (failure || !result) {
+        std::cerr << "Build failed: " << failure.value_or("the build was cancelled") << "\n";
+        return 1;
+    }
+    if (result->auto_subtitle_path) project.paths.subtitle = *result->auto_subtitle_path;
+    if (result->auto_audio_path) project.paths.audio = *result->auto_audio_path;
+    project.scenes = result->scenes;
+    project.subtitles = result->subtitles;
+    project.matches = result->matches;
+    project.timeline = result->timeline;
+    project.images = result->images;
+    project.audio_duration = result->audio_duration;
+    try {
+        context->repository->save(project, *o.out);
+    } catch (const std::exception& e) {
+        std::cerr << "velnor-fenzo-cli build: " << e.what() << "\n";
+        return 1;
+    }
+    print_summary(project, *result, *o.out);
+    return 0;
+}
+
+}  // namespace
+
+Command build_command() {
+    return {"build", "build a timeline project from story, subtitles or narration, and images", run_build};
+}
+
+}  // namespace vf::cli

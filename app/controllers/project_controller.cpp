@@ -1,0 +1,304 @@
+#include "controllers/project_controller.h"
+
+#include <filesystem>
+
+#include "core/app_context.h"
+#include "timeline/edit_commands.h"
+#include "utils/image_discovery.h"
+#include "utils/log.h"
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+Logger log() { return get_logger("vtl.controller"); }
+
+std::string absolute_text(const std::string& path) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool split_audio_folder(const std::optional<std::string>& audio) {
+    std::error_code ec;
+    return audio && fs::is_directory(*audio, ec) && scan_audios(*audio).size() > 1;
+}
+
+}  // namespace
+
+ProjectController::ProjectController(AppContext& context, QObject* parent)
+    : QObject(parent), context_(context), project_(std::make_unique<Project>()) {
+    qRegisterMetaType<vf::BuildResult>("vf::BuildResult");
+    const AppConfig& config = context_.config();
+    undo_stack_.setUndoLimit(config.undo_limit);
+    autosave_ = std::make_unique<AutosaveService>(*context_.repository, context_.config_manager->config_dir(),
+                                                  config.autosave_interval, this);
+    build_services_.match_threshold = config.match_threshold;
+    build_services_.refine_transitions = config.refine_transitions;
+    attach_autosave();
+    model_.set_project(project_.get());
+    // Connected after the first set_project so that a fresh controller starts clean.
+    connect(&model_, &TimelineModel::clipsChanged, this, &ProjectController::on_model_edited);
+    connect(&model_, &TimelineModel::matchesChanged, this, &ProjectController::on_model_edited);
+}
+
+ProjectController::~ProjectController() {
+    shutdown(5000);
+    undo_stack_.clear();
+}
+
+void ProjectController::mark_dirty(bool value) {
+    if (dirty_ == value) return;
+    dirty_ = value;
+    emit dirtyChanged(value);
+}
+
+void ProjectController::on_model_edited() {
+    mark_dirty(true);
+    emit statsChanged(compute_stats());
+}
+
+Statistics ProjectController::compute_stats() const { return Statistics::compute(*project_); }
+
+void ProjectController::attach_autosave() {
+    autosave_->attach([this] { return project_.get(); }, [this] { return project_path_; },
+                      [this] { return dirty_; });
+}
+
+bool ProjectController::set_input(const std::string& kind, const std::string& raw_path) {
+    std::string path = absolute_text(raw_path);
+    std::error_code ec;
+    if (kind == KIND_IMAGES) {
+        if (fs::is_regular_file(path, ec)) path = fs::path(path).parent_path().string();
+        if (!fs::is_directory(path, ec)) {
+            log()->error("Images folder not found: {}", path);
+            return false;
+        }
+        project_->paths.images_dir = path;
+        project_->images = scan_images(path);
+    } else if (kind == KIND_AUDIO) {
+        if (!fs::is_regular_file(path, ec) && !fs::is_directory(path, ec)) {
+            log()->error("Audio path not found: {}", path);
+            return false;
+        }
+        project_->paths.audio = path;
+    } else if (kind == KIND_STORY || kind == KIND_SUBTITLE) {
+        if (!fs::is_regular_file(path, ec)) {
+            log()->error("File not found: {}", path);
+            return false;
+        }
+        (kind == KIND_STORY ? project_->paths.story : project_->paths.subtitle) = path;
+    } else {
+        return false;
+    }
+    log()->info("Input set: {} = {}", kind, path);
+    mark_dirty(true);
+    emit filesChanged();
+    return true;
+}
+
+std::vector<std::string> ProjectController::missing_inputs() const {
+    const ProjectPaths& p = project_->paths;
+    std::vector<std::string> missing;
+    if (!p.story && !split_audio_folder(p.audio)) missing.push_back("story.txt");
+    if (!p.subtitle && !p.audio) missing.push_back("subtitle.srt");
+    if (!p.images_dir) missing.push_back("images folder");
+    return missing;
+}
+
+bool ProjectController::is_building() const { return worker_ && worker_->isRunning(); }
+
+void ProjectController::build() {
+    if (is_building()) {
+        log()->warn("Build already in progress");
+        return;
+    }
+    const auto missing = missing_inputs();
+    if (!missing.empty()) {
+        std::string text = "Missing inputs: ";
+        for (size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
+        emit buildFailed(QString::fromStdString(text));
+        return;
+    }
+    const int generation = ++generation_;
+    const ProjectPaths& p = project_->paths;
+    BuildInputs inputs{p.story.value_or(""), p.subtitle.value_or(""), p.images_dir, p.audio};
+    auto* worker = new BuildWorker(std::move(inputs), build_services_, this);
+    connect(worker, &BuildWorker::progressed, this, [this, generation](const QString& message, int percent) {
+        if (generation == generation_) emit buildProgress(message, percent);
+    });
+    connect(worker, &BuildWorker::failed, this, [this, generation](const QString& message) {
+        if (generation == generation_) emit buildFailed(message);
+    });
+    connect(worker, &BuildWorker::finished_ok, this,
+            [this, generation](const BuildResult& result) { on_build_result(generation, result); });
+    connect(worker, &QThread::finished, this, [this, worker] { on_build_thread_finished(worker); });
+    worker_ = worker;
+    emit buildStarted();
+    worker->start();
+}
+
+void ProjectController::on_build_thread_finished(BuildWorker* worker) {
+    if (worker_ == worker) worker_ = nullptr;
+    worker->deleteLater();
+}
+
+bool ProjectController::cancel_build() {
+    if (!worker_) return false;
+    ++generation_;
+    BuildWorker* worker = worker_;
+    worker_ = nullptr;
+    worker->cancel();
+    log()->info("Build cancelled");
+    emit buildCancelled();
+    return true;
+}
+
+bool ProjectController::shutdown(int timeout_ms) {
+    cancel_build();
+    autosave_->stop();
+    bool all_stopped = true;
+    for (BuildWorker* worker : findChildren<BuildWorker*>(Qt::FindDirectChildrenOnly)) {
+        worker->cancel();
+        if (worker->isRunning() && !worker->wait(timeout_ms)) {
+            log()->warn("Build thread did not stop within {} ms", timeout_ms);
+            all_stopped = false;
+        }
+    }
+    return all_stopped;
+}
+
+void ProjectController::on_build_result(int generation, const BuildResult& result) {
+    if (generation != generation_) {
+        log()->info("Ignoring result of an abandoned build");
+        return;
+    }
+    // Commands hold references into the lists replaced below: drop them first.
+    undo_stack_.clear();
+    if (result.auto_subtitle_path) {
+        project_->paths.subtitle = *result.auto_subtitle_path;
+        emit filesChanged();
+    }
+    if (result.auto_audio_path) {
+        project_->paths.audio = *result.auto_audio_path;
+        emit filesChanged();
+    }
+    project_->scenes = result.scenes;
+    project_->subtitles = result.subtitles;
+    project_->matches = result.matches;
+    project_->timeline = result.timeline;
+    project_->images = result.images;
+    if (result.audio_duration != 0.0) project_->audio_duration = result.audio_duration;
+    model_.set_project(project_.get());
+    mark_dirty(true);
+    emit projectChanged(project_.get());
+    emit statsChanged(compute_stats());
+    emit buildFinished(result);
+}
+
+void ProjectController::remember_recent(const std::string& path) {
+    context_.config().add_recent(path);
+    context_.config_manager->save();
+}
+
+std::string ProjectController::save(const std::optional<std::string>& path) {
+    const std::optional<std::string> target = path ? path : project_path_;
+    if (!target) throw std::runtime_error("No project path set");
+    context_.repository->save(*project_, *target);
+    const std::optional<std::string> previous = project_path_;
+    project_path_ = *target;
+    remove_stale_autosaves(*target, previous);
+    remember_recent(*target);
+    mark_dirty(false);
+    return *target;
+}
+
+void ProjectController::remove_stale_autosaves(const std::string& saved,
+                                               const std::optional<std::string>& previous) {
+    try {
+        autosave_->discard_autosave(saved);
+    } catch (const std::exception& e) {
+        log()->warn("Could not discard autosave: {}", e.what());
+    }
+    std::vector<std::string> candidates{ProjectRepository::autosave_path(saved)};
+    candidates.push_back(previous ? ProjectRepository::autosave_path(*previous) : recovery_file_path());
+    const std::string saved_abs = absolute_text(saved);
+    for (const auto& candidate : candidates) {
+        if (absolute_text(candidate) == saved_abs) continue;
+        std::error_code ec;
+        if (fs::remove(candidate, ec)) {
+            log()->info("Removed stale autosave: {}", candidate);
+        } else if (ec && ec != std::errc::no_such_file_or_directory) {
+            log()->warn("Could not remove autosave {}: {}", candidate, ec.message());
+        }
+    }
+}
+
+std::string ProjectController::recovery_file_path() const {
+    return (context_.config_manager->config_dir() / "recovery.timeline.json.autosave").string();
+}
+
+std::optional<std::string> ProjectController::original_path_for(const std::string& path) const {
+    if (!ends_with(path, AUTOSAVE_SUFFIX)) return path;
+    const fs::path p = absolute_text(path);
+    const fs::path config_dir = absolute_text(context_.config_manager->config_dir().string());
+    if (p.parent_path() == config_dir && p.filename().string().rfind("recovery.", 0) == 0) return std::nullopt;
+    return path.substr(0, path.size() - std::string(AUTOSAVE_SUFFIX).size());
+}
+
+void ProjectController::install_project(std::unique_ptr<Project> project) {
+    undo_stack_.clear();
+    project_ = std::move(project);
+    model_.set_project(project_.get());
+    attach_autosave();
+}
+
+void ProjectController::load(const std::string& path) {
+    auto loaded = std::make_unique<Project>(context_.repository->load(path));
+    std::error_code ec;
+    if (loaded->paths.images_dir && fs::is_directory(*loaded->paths.images_dir, ec)) {
+        auto images = scan_images(*loaded->paths.images_dir);
+        for (const auto& [name, file] : loaded->images)
+            if (!images.count(name) && fs::exists(file, ec)) images[name] = file;
+        loaded->images = std::move(images);
+    }
+    cancel_build();
+    project_path_ = original_path_for(path);
+    if (project_path_) remember_recent(*project_path_);
+    install_project(std::move(loaded));
+    mark_dirty(ends_with(path, AUTOSAVE_SUFFIX));
+    emit projectChanged(project_.get());
+    emit statsChanged(compute_stats());
+    emit filesChanged();
+}
+
+void ProjectController::new_project() {
+    cancel_build();
+    project_path_.reset();
+    install_project(std::make_unique<Project>());
+    mark_dirty(false);
+    emit projectChanged(project_.get());
+    emit statsChanged(compute_stats());
+    emit filesChanged();
+}
+
+bool ProjectController::override_match(int subtitle_index, int scene_number) {
+    MatchResult* match = project_->match_for_subtitle(subtitle_index);
+    const Scene* scene = project_->scene_by_number(scene_number);
+    if (!match || !scene) {
+        log()->error("Override failed: subtitle {} or scene {} not found", subtitle_index, scene_number);
+        return false;
+    }
+    if (subtitle_index < 0 || static_cast<size_t>(subtitle_index) >= project_->subtitles.size()) return false;
+    const Subtitle& subtitle = project_->subtitles[static_cast<size_t>(subtitle_index)];
+    undo_stack_.push(new OverrideMatchCommand(model_, *match, scene->number, scene->image, subtitle.start,
+                                              subtitle.end, subtitle.text));
+    return true;
+}
+
+}  // namespace vf
