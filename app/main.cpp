@@ -41,6 +41,10 @@ void install_qt_translation(QApplication& app) {
 
 int main(int argc, char** argv) {
     vf::prefer_gstreamer_backend();
+    // Without any display (a server, a container) start offscreen instead of aborting.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     auto context = vf::AppContext::create();
     context->logger->info("Starting {}", vf::APP_NAME);
     vf::set_language(context->config().language);
