@@ -181,13 +181,13 @@ double BuildWorker::probe_audio() const {
     return length;
 }
 
-std::string BuildWorker::transcribe(const std::string& audio, const std::string& story_text) {
+std::string BuildWorker::transcribe(const std::string& audio, const std::string& script) {
     report("Transcribing audio...", 3);
     if (!services_.transcribe) throw std::runtime_error("No speech recognizer is available for transcription.");
     const std::string srt = services_.transcribe(
         audio,
         [this](int p) { report("Transcribing audio...", 3 + static_cast<int>(p * 0.05), " " + std::to_string(p) + "%"); },
-        [this] { return is_cancelled(); }, story_text);
+        [this] { return is_cancelled(); }, script);
     if (is_cancelled()) throw MatchCancelled();
     const fs::path audio_path(audio);
     const fs::path target = audio_path.parent_path() / (audio_path.stem().string() + "_auto.srt");
@@ -210,9 +210,10 @@ BuildResult BuildWorker::run_normal() {
     if (subtitle_path.empty()) {
         if (!inputs_.audio || inputs_.audio->empty())
             throw std::runtime_error("Subtitle file is missing and no audio file is provided for auto-transcription.");
-        std::error_code ec;
-        const std::string story_text = fs::is_regular_file(inputs_.story, ec) ? read_text_file(inputs_.story) : "";
-        subtitle_path = transcribe(*inputs_.audio, story_text);
+        // The scenes' own words guide the recognizer.
+        std::string script;
+        for (const Scene& scene : result.scenes) script += scene.text + "\n";
+        subtitle_path = transcribe(*inputs_.audio, script);
         result.auto_subtitle_path = subtitle_path;
     }
 

@@ -25,7 +25,7 @@ struct BuildServices {
     // Turns narration audio into SubRip text for builds without subtitles: audio path,
     // progress (percent), cancellation query, the story's text (empty without one).
     using Transcribe = std::function<std::string(const std::string& audio, const std::function<void(int)>& progress,
-                                                 const std::function<bool()>& cancelled, const std::string& story_text)>;
+                                                 const std::function<bool()>& cancelled, const std::string& script)>;
     Transcribe transcribe = default_transcribe();
 
     // The local speech recognizer.
@@ -61,7 +61,7 @@ private:
     void resolve_scene_images(std::vector<Scene>& scenes, const std::map<std::string, std::string>& images,
                               std::vector<std::string>& warnings) const;
     double probe_audio() const;
-    std::string transcribe(const std::string& audio, const std::string& story_text);
+    std::string transcribe(const std::string& audio, const std::string& script);
 
     BuildInputs inputs_;
     BuildServices services_;

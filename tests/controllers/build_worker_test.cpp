@@ -31,7 +31,9 @@ TEST(BuildWorker, SampleProjectEveryClipStartsOnItsScene) {
         const Clip& clip = r.timeline.clips[i];
         EXPECT_EQ(clip.scene, static_cast<int>(i) + 1);
         EXPECT_EQ(clip.image, std::to_string(i + 1) + ".png");
-        if (i > 0) EXPECT_DOUBLE_EQ(clip.start, r.timeline.clips[i - 1].end);
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(clip.start, r.timeline.clips[i - 1].end);
+        }
     }
     // Cuts fall on subtitle starts.
     for (const Clip& clip : r.timeline.clips) {
