@@ -1,0 +1,291 @@
+#include "capcut/metadata_preserver.h"
+
+#include <QUuid>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "capcut/capcut_types.h"
+#include "capcut/json_values.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string not_plain_json(const std::string& name, const std::string& parser_error) {
+    return "Cannot read " + name +
+           ": the file is not plain JSON. Newer CapCut versions encrypt their drafts; this "
+           "template looks encrypted or comes from an unsupported CapCut version. Use a "
+           "template saved by a CapCut version that writes plain JSON. (" +
+           parser_error + ")";
+}
+
+// Offset of the first bracket that opens a level beyond MAX_JSON_DEPTH, or npos.
+size_t too_deep_at(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_JSON_DEPTH) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+void escape_into(const std::string& text, std::string& out) {
+    static const char* HEX = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+template <typename Int>
+void append_integer(Int value, std::string& out) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+void dump_into(const Json& value, std::string& out) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                escape_into(key, out);
+                out += ':';
+                dump_into(item, out);
+            }
+            out += '}';
+            break;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) out += ',';
+                first = false;
+                dump_into(item, out);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::string:
+            escape_into(value.get_ref<const std::string&>(), out);
+            break;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::number_integer:
+            append_integer(value.get<std::int64_t>(), out);
+            break;
+        case Json::value_t::number_unsigned:
+            append_integer(value.get<std::uint64_t>(), out);
+            break;
+        case Json::value_t::number_float:
+            out += format_json_float(value.get<double>());
+            break;
+        default:
+            out += "null";
+            break;  // null; binary and discarded never come from a file
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void throw_errno(int err, const std::string& what) {
+    throw std::system_error(err ? err : EIO, std::generic_category(), what);
+}
+
+std::FILE* open_file(const fs::path& path, const wchar_t* wide_mode, const char* mode) {
+#ifdef _WIN32
+    (void)mode;
+    return _wfopen(path.c_str(), wide_mode);
+#else
+    (void)wide_mode;
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool flush_to_disk(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return ::fsync(fileno(f)) == 0;
+#endif
+}
+
+}  // namespace
+
+std::string read_file_bytes(const fs::path& path) {
+    errno = 0;
+    FilePtr f(open_file(path, L"rb", "rb"));
+    if (!f) throw_errno(errno, path.string());
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        bytes.append(buf, n);
+        if (n < sizeof buf) break;
+    }
+    if (std::ferror(f.get())) throw_errno(errno, path.string());
+    return bytes;
+}
+
+void write_file_atomic(const fs::path& path, std::string_view bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        errno = 0;
+        FilePtr f(open_file(tmp, L"wb", "wb"));
+        if (!f) throw_errno(errno, tmp.string());
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
+                  std::fflush(f.get()) == 0 && flush_to_disk(f.get());
+        const int err = errno;
+        ok = (std::fclose(f.release()) == 0) && ok;
+        if (!ok) {
+            std::error_code ignored;
+            fs::remove(tmp, ignored);
+            throw_errno(err, tmp.string());
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        throw fs::filesystem_error("cannot replace file", tmp, path, ec);
+    }
+}
+
+Json parse_json_document(std::string_view text, const std::string& name) {
+    // The parser would skip a byte-order mark silently; CapCut never writes one, and a
+    // document that has one is not plain JSON in the sense CapCut needs.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        throw AnalyzerError(not_plain_json(name, "byte-order mark at the start of the file"));
+    if (const size_t at = too_deep_at(text); at != std::string_view::npos)
+        throw AnalyzerError(not_plain_json(name, "nesting deeper than " +
+                                                     std::to_string(MAX_JSON_DEPTH) +
+                                                     " levels at byte " + std::to_string(at)));
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {
+        throw AnalyzerError(not_plain_json(name, e.what()));
+    }
+}
+
+Json MetadataPreserver::load_json(const fs::path& path) {
+    const std::string name = path.filename().string();
+    std::string bytes;
+    try {
+        bytes = read_file_bytes(path);
+    } catch (const std::system_error& e) {
+        throw AnalyzerError("Cannot read " + name + ": " + e.code().message());
+    }
+    return parse_json_document(bytes, name);
+}
+
+std::string dump_compact(const Json& value) {
+    std::string out;
+    dump_into(value, out);
+    return out;
+}
+
+void MetadataPreserver::save_json(const fs::path& path, const Json& data) {
+    write_file_atomic(path, dump_compact(data));
+}
+
+std::string MetadataPreserver::new_id_like(const std::string& prototype_id) {
+    std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    if (prototype_id.empty()) {
+        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return id;
+    }
+    if (prototype_id.find('-') == std::string::npos) std::erase(id, '-');
+    bool has_letter = false;
+    bool all_lower = true;
+    for (const char ch : prototype_id) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalpha(c)) {
+            has_letter = true;
+            if (std::isupper(c)) all_lower = false;
+        }
+    }
+    if (!(has_letter && all_lower))
+        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+Json MetadataPreserver::clone_entry(const Json& entry, const Json& overrides) {
+    Json copy = entry;
+    if (Json* id = member(copy, "id"); id && id->is_string())
+        *id = new_id_like(id->get<std::string>());
+    if (copy.is_object() && overrides.is_object())
+        for (const auto& [key, value] : overrides.items()) copy[key] = value;
+    return copy;
+}
+
+}  // namespace vf

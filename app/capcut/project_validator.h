@@ -1,0 +1,38 @@
+#pragma once
+// Full integrity check of a CapCut draft folder: files, JSON, tracks and segments,
+// materials, id references, media files and version. Every defect becomes a finding.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capcut/capcut_types.h"
+#include "models/project.h"
+
+namespace vf {
+
+inline constexpr int MIN_SUPPORTED_DRAFT_VERSION = 1;
+inline constexpr size_t MAX_UNUSED_FINDINGS = 50;
+inline constexpr size_t JSON_DIFFERENCE_LIMIT = 400;
+
+// Categories whose missing files are errors; others hold caches and only warn.
+bool is_media_category(const std::string& category);
+
+class ProjectValidator {
+public:
+    // `final_dir`: where the draft will be moved; media paths pointing into it are
+    // looked up in `draft_dir` instead.
+    ValidationReport validate(const std::filesystem::path& draft_dir,
+                              const std::optional<std::filesystem::path>& final_dir = {}) const;
+
+    // Structural differences between two documents, one line each, at most `limit`.
+    static std::vector<std::string> json_differences(const Json& template_doc, const Json& exported,
+                                                     const std::string& path = "$",
+                                                     size_t limit = JSON_DIFFERENCE_LIMIT);
+};
+
+// Bytes of all regular files below the folder; links to folders are not followed.
+std::int64_t folder_size(const std::filesystem::path& path);
+
+}  // namespace vf

@@ -1,0 +1,77 @@
+#include "capcut/template_manager.h"
+
+#include <algorithm>
+
+#include "capcut/draft_layout.h"
+#include "utils/log.h"
+
+namespace vf {
+
+TemplateManager::TemplateManager(TemplateSettings settings, TemplateValidator validator)
+    : settings_(std::move(settings)), validator_(std::move(validator)) {}
+
+std::vector<std::string> TemplateManager::template_paths() const {
+    return settings_.templates;
+}
+
+std::vector<TemplateInfo> TemplateManager::templates(bool revalidate) {
+    std::vector<TemplateInfo> out;
+    for (const std::string& path : template_paths()) out.push_back(info_for(path, revalidate));
+    return out;
+}
+
+TemplateInfo TemplateManager::info_for(const std::string& path, bool revalidate) {
+    auto it = cache_.find(path);
+    if (revalidate || it == cache_.end())
+        it = cache_.insert_or_assign(path, validator_.validate(path)).first;
+    return it->second;
+}
+
+void TemplateManager::append_path(const std::string& path) {
+    auto& list = settings_.templates;
+    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
+void TemplateManager::save() {
+    if (settings_.save) settings_.save();
+}
+
+TemplateInfo TemplateManager::add_template(const std::string& path) {
+    const std::string absolute = absolute_folder(path).string();
+    TemplateInfo info = validator_.validate(path);
+    cache_.insert_or_assign(absolute, info);
+    append_path(absolute);
+    if (settings_.default_template.empty() && info.status == TEMPLATE_OK)
+        settings_.default_template = absolute;
+    save();
+    get_logger("vtl.capcut")->info("Template added: {} ({})", absolute, info.status);
+    return info;
+}
+
+void TemplateManager::remove_template(const std::string& path) {
+    auto& list = settings_.templates;
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    if (settings_.default_template == path) settings_.default_template.clear();
+    cache_.erase(path);
+    save();
+    get_logger("vtl.capcut")->info("Template removed: {}", path);
+}
+
+void TemplateManager::set_default(const std::string& path) {
+    append_path(absolute_folder(path).string());
+    settings_.default_template = path;
+    save();
+    get_logger("vtl.capcut")->info("Default template: {}", path);
+}
+
+std::optional<TemplateInfo> TemplateManager::default_template(bool revalidate) {
+    if (settings_.default_template.empty()) return std::nullopt;
+    return info_for(settings_.default_template, revalidate);
+}
+
+bool TemplateManager::has_valid_default() {
+    const auto info = default_template(false);
+    return info && info->status == TEMPLATE_OK;
+}
+
+}  // namespace vf

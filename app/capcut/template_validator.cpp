@@ -1,0 +1,127 @@
+#include "capcut/template_validator.h"
+
+#include <chrono>
+#include <optional>
+#include <system_error>
+
+#include "capcut/draft_layout.h"
+#include "capcut/json_values.h"
+#include "capcut/project_analyzer.h"
+#include "capcut/project_validator.h"
+#include "utils/log.h"
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* PROTO_IMAGE_MESSAGE =
+    "Template contains no image/video clip to use as a prototype. Add at least one image clip "
+    "to the template project inside CapCut, save it, then select it again.";
+const char* PROTO_VIDEO_MESSAGE =
+    "The template's main-track prototype is a video clip; exported images will be converted to "
+    "photo clips automatically. For a 1:1 prototype, add a still image to the template's main "
+    "track.";
+const char* PROTO_AUDIO_MESSAGE =
+    "Template contains no audio clip; narration audio cannot be exported. Add one audio clip to "
+    "the template to enable it.";
+
+std::int64_t whole_or_zero(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    return value ? json_to_whole(*value).value_or(0) : 0;
+}
+
+double modified_seconds(const fs::path& file) {
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(file, ec);
+    if (ec) return 0.0;
+    const auto sys = std::chrono::file_clock::to_sys(stamp);
+    return std::chrono::duration<double>(sys.time_since_epoch()).count();
+}
+
+void check_document(ProjectAnalyzer& analyzer, ValidationReport& report) {
+    const std::string& name = analyzer.draft_info_name();
+    const Json* tracks = member(analyzer.draft(), "tracks");
+    if (!tracks || !tracks->is_array()) report.error("TPL_TRACKS", name + " has no 'tracks' list");
+    const Json* materials = member(analyzer.draft(), "materials");
+    if (!materials || !materials->is_object())
+        report.error("TPL_MATERIALS", name + " has no 'materials' object");
+    if (analyzer.project_id().empty()) report.warning("TPL_ID", name + " has no project 'id'");
+    if (!analyzer.meta().is_object())
+        report.error("TPL_META", "draft_meta_info.json root is not a JSON object");
+}
+
+void check_prototypes(ProjectAnalyzer& analyzer, ValidationReport& report) {
+    const auto image = analyzer.find_image_prototype();
+    if (!image) {
+        report.error("TPL_PROTO_IMAGE", PROTO_IMAGE_MESSAGE);
+    } else {
+        const Json* type = member(*image->material.material, "type");
+        if (!type || !type->is_string() || !is_photo_type(type->get<std::string>()))
+            report.warning("TPL_PROTO_VIDEO", PROTO_VIDEO_MESSAGE);
+    }
+    if (!analyzer.find_audio_prototype()) report.warning("TPL_PROTO_AUDIO", PROTO_AUDIO_MESSAGE);
+}
+
+void check_version(ProjectAnalyzer& analyzer, ValidationReport& report) {
+    if (analyzer.version_string().empty())
+        report.warning("TPL_VERSION", "No version information found in draft");
+    const Json* value = member(analyzer.draft(), "version");
+    const auto version = value ? json_to_whole(*value) : std::optional<std::int64_t>(0);
+    if (version && *version != 0 && *version < MIN_SUPPORTED_DRAFT_VERSION)
+        report.error("TPL_VERSION_OLD",
+                     "Draft schema version " + std::to_string(*version) + " is too old");
+}
+
+void describe(ProjectAnalyzer& analyzer, const fs::path& folder, TemplateInfo& info) {
+    info.capcut_version = analyzer.version_string();
+    const Json& canvas = analyzer.canvas();
+    info.width = whole_or_zero(canvas, "width");
+    info.height = whole_or_zero(canvas, "height");
+    if (const Json* ratio = member(canvas, "ratio"); ratio && !ratio->is_null())
+        info.ratio = json_id_text(*ratio);
+    info.fps = analyzer.fps();
+    info.last_modified = modified_seconds(analyzer.draft_info_path());
+    info.size_bytes = folder_size(folder);
+    if (const Json* name = member(analyzer.meta(), "draft_name"); name && json_truthy(*name))
+        info.name = json_id_text(*name);
+}
+
+}  // namespace
+
+TemplateInfo TemplateValidator::validate(const fs::path& path) const {
+    TemplateInfo info;
+    info.report.subject = "Template: " + path.string();
+    const fs::path folder = absolute_folder(path);
+    info.path = folder.string();
+    info.name = folder.filename().string();
+    ValidationReport& report = info.report;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        report.error("TPL_MISSING", "Folder does not exist: " + path.string());
+        info.status = TEMPLATE_MISSING;
+        return info;
+    }
+    const auto missing = missing_required_files(folder);
+    for (const auto& file : missing) report.error("TPL_FILE", "Required file missing: " + file);
+    if (!missing.empty()) return info;
+    std::optional<ProjectAnalyzer> analyzer;
+    try {
+        analyzer.emplace(folder);
+    } catch (const AnalyzerError& e) {
+        report.error("TPL_JSON", e.what());
+        return info;
+    }
+    for (const auto& name : absent_known_folders(folder))
+        report.warning("TPL_FOLDER",
+                       "Folder '" + name + "/' not present (normal for some CapCut versions)");
+    check_document(*analyzer, report);
+    check_prototypes(*analyzer, report);
+    check_version(*analyzer, report);
+    describe(*analyzer, folder, info);
+    info.status = report.ok() ? TEMPLATE_OK : TEMPLATE_INVALID;
+    get_logger("vtl.capcut")->info("Template validated: {} -> {}", info.path, info.status);
+    return info;
+}
+
+}  // namespace vf
