@@ -1,0 +1,60 @@
+#pragma once
+// The scorer algorithms on prepared texts. The public entry points (fuzz.h) and the
+// cached scorers (cached_fuzz.h) are thin layers over these.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "matching/fuzz_tokens.h"
+#include "matching/pattern_masks.h"
+
+namespace vf::fuzz::detail {
+
+// A string prepared as the needle of partial_ratio (and as the pattern of ratio).
+struct Needle {
+    std::u32string text;
+    PatternMasks forward;          // masks of the text
+    PatternMasks backward;         // masks of the reversed text, for the suffix pass
+    std::vector<uint32_t> counts;  // occurrences of each symbol of `forward`, shifted by one
+
+    Needle() = default;
+    explicit Needle(std::u32string_view s) { assign(s); }
+    void assign(std::u32string_view s);
+};
+
+// Everything WRatio and the token scorers need of the side that is scored many times.
+struct PreparedQuery {
+    Needle text;
+    WordList words;
+    Needle joined;  // the sorted join of the words
+
+    PreparedQuery() = default;
+    explicit PreparedQuery(std::u32string_view s);
+};
+
+// What the other side needs: its code points and its sorted words.
+struct PreparedChoice {
+    std::u32string text;
+    WordList words;
+
+    PreparedChoice() = default;
+    explicit PreparedChoice(std::u32string_view s) : text(s), words(s) {}
+};
+
+double ratio_with(const PatternMasks& a, std::u32string_view b, double cutoff);
+double partial_ratio_with(const Needle& a, std::u32string_view b, double cutoff);
+double partial_ratio_plain(std::u32string_view a, std::u32string_view b, double cutoff);
+double token_sort_ratio_with(const PatternMasks& a_joined, const WordList& b, double cutoff);
+double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff);
+double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff);
+double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff);
+// What a caller already knows: partial_ratio_with(a.text, b.text, cutoff) gave `value`.
+struct PartialHint {
+    double cutoff = 0.0;
+    double value = 0.0;
+};
+
+double wratio_with(const PreparedQuery& a, const PreparedChoice& b, double cutoff,
+                   const PartialHint* hint = nullptr);
+
+}  // namespace vf::fuzz::detail
