@@ -1,0 +1,307 @@
+#include "capcut/asset_replacer.h"
+
+#include <fmt/format.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <unordered_set>
+
+#include "capcut/draft_layout.h"
+#include "capcut/json_values.h"
+#include "capcut/metadata_preserver.h"
+#include "utils/image_size.h"
+#include "utils/log.h"
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text_of(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+void add_id(const Json* value, std::unordered_set<std::string>& ids) {
+    if (!value) return;
+    const std::string id = json_id_text(*value);
+    if (!id.empty()) ids.insert(id);
+}
+
+// Ids of every segment of the track with its main and extra materials.
+std::unordered_set<std::string> track_ids(const Json& track) {
+    std::unordered_set<std::string> ids;
+    const Json* segments = member(track, "segments");
+    if (!segments || !segments->is_array()) return ids;
+    for (const Json& segment : *segments) {
+        if (!segment.is_object()) continue;
+        add_id(member(segment, "id"), ids);
+        add_id(member(segment, "material_id"), ids);
+        if (const Json* refs = member(segment, "extra_material_refs"); refs && refs->is_array())
+            for (const Json& ref : *refs) add_id(&ref, ids);
+    }
+    return ids;
+}
+
+void set_if_present(Json& object, const char* key, Json value) {
+    if (Json* slot = member(object, key)) *slot = std::move(value);
+}
+
+Json new_speed_material(double speed) {
+    Json material = Json::object();
+    material["curve_speed"] = nullptr;
+    material["id"] = new_clip_id();
+    material["mode"] = 0;
+    material["speed"] = speed;
+    material["type"] = "speed";
+    return material;
+}
+
+fs::path real_path(const fs::path& path) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : real;
+}
+
+// The clone is made of template files, which are outside input: before the documents
+// are written, make sure no write can be led out of the draft through a link.
+void guard_document_writes(const ProjectAnalyzer& analyzer) {
+    const fs::path root = real_path(analyzer.draft_dir());
+    std::vector<fs::path> targets = {analyzer.draft_info_path(), analyzer.meta_path()};
+    targets.insert(targets.end(), analyzer.draft_info_mirrors().begin(),
+                   analyzer.draft_info_mirrors().end());
+    for (const fs::path& target : targets) {
+        const fs::path rel = real_path(target.parent_path()).lexically_relative(root);
+        if (rel.empty() || *rel.begin() == "..")
+            throw ReplaceError("A copy of the timeline document lies outside the draft: " +
+                               target.string());
+        // The documents are written through "{name}.tmp"; a link planted under that name
+        // would be followed.
+        fs::path temporary = target;
+        temporary += ".tmp";
+        std::error_code ec;
+        const auto status = fs::symlink_status(temporary, ec);
+        if (fs::is_symlink(status) || fs::is_regular_file(status)) fs::remove(temporary);
+    }
+}
+
+}  // namespace
+
+void set_timerange(Json& segment, const char* name, std::int64_t start, std::int64_t duration) {
+    if (Json* range = member(segment, name); range && range->is_object()) {
+        (*range)["start"] = start;
+        (*range)["duration"] = duration;
+        return;
+    }
+    Json range = Json::object();
+    range["duration"] = duration;
+    range["start"] = start;
+    segment[name] = std::move(range);
+}
+
+AssetReplacer::AssetReplacer(ProjectAnalyzer& analyzer, ReplacerTools tools)
+    : analyzer_(analyzer),
+      resolver_(analyzer),
+      tools_(std::move(tools)),
+      placer_(analyzer.draft_dir(), analyzer.final_dir(), tools_.copy) {}
+
+void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
+                            const std::optional<std::string>& audio_path,
+                            std::int64_t audio_duration_us, const std::string& export_name,
+                            ValidationReport& report,
+                            const std::map<int, std::string>& split_audio_map,
+                            const std::optional<std::string>& template_dir,
+                            std::optional<double> music_volume, bool loop_music) {
+    if (clips.empty()) throw ReplaceError("No clips to export");
+    const std::vector<ClipSpec> laid =
+        split_audio_map.empty() ? clips : relay_on_split_audio(clips, split_audio_map);
+    {
+        // Removed on every way out of this block, a failure included.
+        QTemporaryDir frames(QDir::tempPath() + "/vtl_frames_XXXXXX");
+        if (!frames.isValid())
+            throw ReplaceError("Cannot create a temporary folder: " +
+                               frames.errorString().toStdString());
+        const auto planned = _plan_visual_clips(laid, frames.path().toStdString(), report);
+        _replace_image_track(planned, report);
+    }
+
+    const size_t narration_before = narration_tracks_.size();
+    if (!split_audio_map.empty())
+        _replace_split_audio(laid, split_audio_map, report);
+    else if (audio_path)
+        _replace_audio(*audio_path, audio_duration_us, report);
+
+    std::int64_t end_us = audio_duration_us;
+    for (const ClipSpec& clip : laid) end_us = std::max(end_us, clip.end_us());
+    const bool narrated = narration_tracks_.size() > narration_before;
+    _fit_background_audio(end_us, narrated ? music_volume : std::nullopt, loop_music, report);
+    if (template_dir) _repoint_template_paths(*template_dir);
+    const std::int64_t duration_us = _update_duration(laid, audio_duration_us);
+    _update_meta(export_name, duration_us);
+    guard_document_writes(analyzer_);
+    analyzer_.save();
+}
+
+std::optional<double> AssetReplacer::audio_seconds(const std::string& path) {
+    if (auto it = audio_lengths_.find(path); it != audio_lengths_.end()) return it->second;
+    std::optional<double> seconds =
+        tools_.audio_duration ? tools_.audio_duration(path) : std::nullopt;
+    audio_lengths_.emplace(path, seconds);
+    return seconds;
+}
+
+std::vector<ClipSpec> AssetReplacer::relay_on_split_audio(
+    const std::vector<ClipSpec>& clips, const std::map<int, std::string>& split_audio_map) {
+    std::vector<ClipSpec> out;
+    out.reserve(clips.size());
+    std::int64_t running = 0;
+    for (const ClipSpec& clip : clips) {
+        std::int64_t duration = clip.duration_us;
+        if (auto it = split_audio_map.find(clip.scene); it != split_audio_map.end()) {
+            std::error_code ec;
+            if (fs::is_regular_file(it->second, ec)) {
+                const auto seconds = audio_seconds(it->second);
+                if (seconds && *seconds > 0.0) duration = seconds_to_us(*seconds);
+            }
+        }
+        out.push_back(ClipSpec{clip.image_name, clip.source_path, running, duration, clip.scene});
+        running += duration;
+    }
+    return out;
+}
+
+std::string AssetReplacer::place_media(const std::string& source, const std::string& prototype_path,
+                                       ValidationReport& report) {
+    return placer_.place(source, prototype_path, report);
+}
+
+std::vector<PlannedClip> AssetReplacer::_plan_visual_clips(const std::vector<ClipSpec>& clips,
+                                                           const fs::path& frames_dir,
+                                                           ValidationReport& report) {
+    VideoFitter fitter(tools_, frames_dir);
+    return fitter.plan(clips, report);
+}
+
+std::optional<AssetReplacer::ProtoCopy> AssetReplacer::copy_prototype(
+    const std::optional<Prototype>& found) {
+    if (!found) return std::nullopt;
+    ProtoCopy copy;
+    const Json& tracks = analyzer_.tracks();
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (&tracks[i] == found->track) copy.track_index = i;
+    copy.track = *found->track;
+    copy.segment = *found->segment;
+    copy.material = *found->material.material;
+    copy.category = found->material.category;
+    for (const MaterialRef& extra : analyzer_.segment_extras(copy.segment))
+        copy.extras.emplace_back(extra.category, *extra.material);
+    return copy;
+}
+
+Json& AssetReplacer::category_array(const std::string& category) {
+    Json& materials = analyzer_.materials();
+    Json& list = materials[category];
+    if (list.is_null()) list = Json::array();
+    if (!list.is_array())
+        throw ReplaceError(fmt::format("Material category '{}' is not a list", category));
+    return list;
+}
+
+std::string AssetReplacer::append_material(const std::string& category, Json material) {
+    const std::string id = json_id_text(material.value("id", Json()));
+    category_array(category).push_back(std::move(material));
+    return id;
+}
+
+std::vector<std::string> AssetReplacer::clone_extras(
+    const std::vector<std::pair<std::string, Json>>& extras, std::optional<double> speed) {
+    std::vector<std::string> ids;
+    ids.reserve(extras.size());
+    for (const auto& [category, extra] : extras) {
+        Json clone = MetadataPreserver::clone_entry(extra);
+        if (speed && category == "speeds") clone["speed"] = *speed;
+        ids.push_back(append_material(category, std::move(clone)));
+    }
+    return ids;
+}
+
+void AssetReplacer::_replace_image_track(const std::vector<PlannedClip>& clips,
+                                         ValidationReport& report) {
+    const auto proto = copy_prototype(analyzer_.find_image_prototype());
+    if (!proto) throw ReplaceError("Template has no image/video clip prototype");
+    const std::unordered_set<std::string> retired = track_ids(proto->track);
+    const std::string proto_path = text_of(proto->material, "path");
+    const bool proto_src_object = [&] {
+        const Json* src = member(proto->segment, "source_timerange");
+        return src && src->is_object();
+    }();
+    const bool has_speed_extra = std::any_of(proto->extras.begin(), proto->extras.end(),
+                                             [](const auto& e) { return e.first == "speeds"; });
+
+    std::map<std::string, std::string> material_of;  // source path -> material id
+    Json segments = Json::array();
+    for (const PlannedClip& planned : clips) {
+        const ClipSpec& clip = planned.clip;
+        const bool video = planned.plan.has_value();
+        auto found = material_of.find(clip.source_path);
+        if (found == material_of.end()) {
+            const std::string stored = placer_.place(clip.source_path, proto_path, report);
+            Json material = MetadataPreserver::clone_entry(proto->material, Json{{"path", stored}});
+            if (video) {
+                material["type"] = "video";
+                material["has_audio"] = true;
+                set_if_present(material, "duration", planned.plan->file_duration_us);
+            } else if (!is_photo_type(text_of(material, "type"))) {
+                material["type"] = "photo";
+                set_if_present(material, "duration", PHOTO_MATERIAL_DURATION_US);
+                set_if_present(material, "has_audio", false);
+            }
+            set_if_present(material, "local_material_id", "");
+            set_if_present(material, "material_name", clip.image_name);
+            if (!video) {
+                if (const auto size = read_image_size(clip.source_path)) {
+                    set_if_present(material, "width", size->first);
+                    set_if_present(material, "height", size->second);
+                } else {
+                    report.warning("AR_SIZE",
+                                   fmt::format("Could not read dimensions of {}; keeping "
+                                               "the prototype's values",
+                                               clip.image_name));
+                }
+            }
+            const std::string id = append_material(proto->category, std::move(material));
+            found = material_of.emplace(clip.source_path, id).first;
+        }
+
+        Json segment = MetadataPreserver::clone_entry(proto->segment);
+        segment["material_id"] = found->second;
+        set_timerange(segment, "target_timerange", clip.start_us, clip.duration_us);
+        std::optional<double> speed;
+        if (video) {
+            speed = round_decimals(planned.plan->speed, 4);
+            set_timerange(segment, "source_timerange", 0, planned.plan->source_us);
+            set_if_present(segment, "speed", *speed);
+            segment["volume"] = 0.0;  // the video's own sound stays muted
+        } else if (proto_src_object) {
+            set_timerange(segment, "source_timerange", 0, clip.duration_us);
+        }
+        std::vector<std::string> extras = clone_extras(proto->extras, speed);
+        if (video && !has_speed_extra)
+            extras.push_back(append_material("speeds", new_speed_material(*speed)));
+        if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extras;
+        segments.push_back(std::move(segment));
+    }
+
+    const size_t segment_count = segments.size();
+    analyzer_.tracks()[proto->track_index]["segments"] = std::move(segments);
+    analyzer_.invalidate();
+    const int removed = resolver_.remove_materials(retired);
+    get_logger("vtl.capcut")
+        ->info("Image track rebuilt: {} clips, {} unique images, {} old materials removed",
+               segment_count, material_of.size(), removed);
+    report.info("AR_IMAGES", fmt::format("{} image clips written ({} unique images)", segment_count,
+                                         material_of.size()));
+}
+
+}  // namespace vf

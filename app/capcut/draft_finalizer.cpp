@@ -1,0 +1,186 @@
+// The last steps of a replacement: paths into the template redirected to the export's
+// own copy, the draft's duration, and the meta document with its media list.
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "capcut/asset_replacer.h"
+#include "capcut/draft_layout.h"
+#include "capcut/json_values.h"
+#include "capcut/metadata_preserver.h"
+#include "utils/log.h"
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_if_present(Json& object, const char* key, Json value) {
+    if (Json* slot = member(object, key)) *slot = std::move(value);
+}
+
+std::string text_of(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::int64_t now_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The meta media kind of a material, "" for materials the media list leaves out.
+std::string media_kind(const std::string& category, const Json& material) {
+    if (category == "audios") return "music";
+    if (category != "videos") return "";
+    const std::string type = text_of(material, "type");
+    if (is_photo_type(type)) return "photo";
+    return type == "video" ? "video" : "";
+}
+
+}  // namespace
+
+void AssetReplacer::_repoint_template_paths(const std::string& template_dir) {
+    const std::string prefix =
+        absolute_folder(template_dir).string() + fs::path::preferred_separator;
+    const std::string final_dir = analyzer_.final_dir().string();
+    int repointed = 0;
+    for (const IndexedMaterial& entry : analyzer_.material_index()) {
+        Json* path = member(*entry.material, "path");
+        if (!path || !path->is_string()) continue;
+        const std::string& text = path->get_ref<const std::string&>();
+        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+        *path = final_dir + fs::path::preferred_separator + text.substr(prefix.size());
+        ++repointed;
+    }
+    if (repointed > 0)
+        get_logger("vtl.capcut")->info("Repointed {} template paths to the export", repointed);
+}
+
+std::int64_t AssetReplacer::_update_duration(const std::vector<ClipSpec>& clips,
+                                             std::int64_t audio_duration_us) {
+    std::int64_t duration = audio_duration_us;
+    for (const ClipSpec& clip : clips) duration = std::max(duration, clip.end_us());
+    for (const SegmentRef& ref : analyzer_.iter_segments()) {
+        const Json* range = member(*ref.segment, "target_timerange");
+        if (!range || !range->is_object()) continue;
+        const Json* start = member(*range, "start");
+        const Json* length = member(*range, "duration");
+        const auto s = start ? json_to_whole(*start) : std::nullopt;
+        const auto d = length ? json_to_whole(*length) : std::nullopt;
+        if (s && d) duration = std::max(duration, *s + *d);
+    }
+    set_if_present(analyzer_.draft(), "duration", duration);
+    return duration;
+}
+
+void AssetReplacer::_update_meta(const std::string& export_name, std::int64_t duration_us) {
+    Json& meta = analyzer_.meta();
+    if (!meta.is_object()) return;
+    const std::int64_t now = now_us();
+    const fs::path& final_dir = analyzer_.final_dir();
+    set_if_present(meta, "draft_name", export_name);
+    if (Json* fold = member(meta, "draft_fold_path"); fold && fold->is_string())
+        *fold = final_dir.string();
+    if (Json* root = member(meta, "draft_root_path"); root && root->is_string())
+        *root = final_dir.parent_path().string();
+    if (Json* id = member(meta, "draft_id"); id && id->is_string())
+        *id = MetadataPreserver::new_id_like(id->get<std::string>());
+    set_if_present(meta, "tm_draft_create", now);
+    set_if_present(meta, "tm_draft_modified", now);
+    set_if_present(meta, "tm_duration", duration_us);
+    rebuild_meta_materials(now);
+}
+
+std::string AssetReplacer::absolute_media_path(const std::string& stored) const {
+    std::string rest = stored;
+    if (const size_t mark = stored.rfind(PLACEHOLDER_MARK); mark != std::string::npos) {
+        rest = stored.substr(mark + 2);
+        const size_t start = rest.find_first_not_of("/\\");
+        rest = start == std::string::npos ? std::string() : rest.substr(start);
+    }
+    if (fs::path(rest).is_absolute()) return rest;
+    return (analyzer_.final_dir() / fs::path(rest).make_preferred()).string();
+}
+
+void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
+    Json* groups = member(analyzer_.meta(), "draft_materials");
+    if (!groups || !groups->is_array()) return;
+
+    struct Used {
+        std::string path;
+        std::string kind;
+        const Json* material;
+    };
+    std::vector<Used> used;
+    std::unordered_map<std::string, bool> present;  // used path -> listed
+    for (const IndexedMaterial& entry : analyzer_.material_index()) {
+        const std::string stored = text_of(*entry.material, "path");
+        const std::string kind = media_kind(entry.category, *entry.material);
+        if (stored.empty() || kind.empty()) continue;
+        std::string path = absolute_media_path(stored);
+        if (present.emplace(path, false).second)
+            used.push_back({std::move(path), kind, entry.material});
+    }
+
+    struct Proto {
+        Json item;
+        size_t group;
+    };
+    std::unordered_map<std::string, Proto> protos;  // metetype -> first item with a file
+    for (size_t g = 0; g < groups->size(); ++g) {
+        Json& group = (*groups)[g];
+        Json* value = member(group, "value");
+        if (!group.is_object() || !value || !value->is_array()) continue;
+        Json kept = Json::array();
+        for (Json& item : *value) {
+            const std::string file = item.is_object() ? text_of(item, "file_Path") : std::string();
+            if (file.empty()) {
+                kept.push_back(std::move(item));
+                continue;
+            }
+            const Json* type = member(item, "metetype");
+            const std::string kind =
+                type ? (type->is_string() ? type->get<std::string>() : json_id_text(*type)) : "";
+            if (!protos.count(kind)) protos.emplace(kind, Proto{item, g});
+            if (auto it = present.find(file); it != present.end()) {
+                it->second = true;
+                kept.push_back(std::move(item));
+            }
+        }
+        *value = std::move(kept);
+    }
+
+    for (const Used& use : used) {
+        auto it = protos.find(use.kind);
+        if (present[use.path] || it == protos.end()) continue;
+        Json item = MetadataPreserver::clone_entry(it->second.item);
+        item["file_Path"] = use.path;
+        set_if_present(item, "extra_info", file_name_of(use.path));
+        set_if_present(item, "md5", "");
+        for (const char* side : {"width", "height"}) {
+            const Json* value = member(*use.material, side);
+            if (value && value->is_number_integer()) set_if_present(item, side, *value);
+        }
+        const Json* length = member(*use.material, "duration");
+        if (use.kind != "photo" && length && length->is_number_integer()) {
+            set_if_present(item, "duration", *length);
+            if (Json* range = member(item, "roughcut_time_range"); range && range->is_object()) {
+                (*range)["start"] = 0;
+                (*range)["duration"] = *length;
+            }
+        }
+        set_if_present(item, "create_time", now / MICROS);
+        set_if_present(item, "import_time", now / MICROS);
+        set_if_present(item, "import_time_ms", now);
+        (*member((*groups)[it->second.group], "value")).push_back(std::move(item));
+        present[use.path] = true;
+    }
+}
+
+}  // namespace vf

@@ -1,0 +1,232 @@
+#include "capcut/exporter.h"
+
+#include <fmt/format.h>
+
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "capcut/asset_replacer.h"
+#include "capcut/draft_layout.h"
+#include "capcut/project_analyzer.h"
+#include "capcut/project_cloner.h"
+#include "utils/image_discovery.h"
+#include "utils/log.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
+namespace vf {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Narration {
+    std::map<int, std::string> split;
+    std::optional<std::string> file;
+    std::int64_t length_us = 0;
+};
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool path_taken(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+Narration narration_sources(const Project& project, const ReplacerTools& tools,
+                            ValidationReport& report) {
+    Narration narration;
+    if (!project.paths.audio || project.paths.audio->empty()) return narration;
+    const std::string& path = *project.paths.audio;
+    narration.split = scan_audios(path);
+    std::string file = path;
+    std::error_code ec;
+    if (fs::is_directory(path, ec) && is_file(fs::path(path) / COMBINED_NARRATION_NAME))
+        file = (fs::path(path) / COMBINED_NARRATION_NAME).string();
+    if (is_file(file)) {
+        const auto seconds = tools.audio_duration ? tools.audio_duration(file) : std::nullopt;
+        narration.length_us =
+            seconds_to_us(seconds && *seconds > 0.0 ? *seconds : project.audio_duration);
+        narration.file = file;
+    } else if (narration.split.empty()) {
+        report.warning("EX_AUDIO", "Audio file not found: " + file);
+    } else {
+        narration.file = file;  // the split map takes over
+    }
+    return narration;
+}
+
+// The final folder: the export name, or the first free "name_N".
+fs::path final_folder(const fs::path& parent, const std::string& name, ValidationReport& report) {
+    const fs::path wanted = parent / name;
+    if (!path_taken(wanted)) return wanted;
+    for (int n = 2; n <= MAX_NAME_SUFFIX; ++n) {
+        const fs::path candidate = parent / fmt::format("{}_{}", name, n);
+        if (path_taken(candidate)) continue;
+        report.info("EX_RENAME", fmt::format("'{}' already exists; exporting as '{}'", name,
+                                             candidate.filename().string()));
+        return candidate;
+    }
+    return wanted;  // every name taken: the move refuses to overwrite
+}
+
+fs::path work_folder(const fs::path& final_dir) {
+    const std::string hex =
+        QUuid::createUuid().toString(QUuid::Id128).left(8).toLower().toStdString();
+    return final_dir.parent_path() / ("." + final_dir.filename().string() + ".partial-" + hex);
+}
+
+// Removes the work folder on every way out, exceptions included.
+struct WorkFolderGuard {
+    fs::path path;
+    ~WorkFolderGuard() {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
+        if (ec)
+            get_logger("vtl.capcut")->warn("Could not remove {}: {}", path.string(), ec.message());
+    }
+};
+
+}  // namespace
+
+void rename_no_replace(const fs::path& from, const fs::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw fs::filesystem_error("cannot rename", from, to,
+                                   std::error_code(errno, std::generic_category()));
+#endif
+    // No atomic form on this system or file system: check, then rename.
+    if (path_taken(to))
+        throw fs::filesystem_error("cannot rename", from, to,
+                                   std::make_error_code(std::errc::file_exists));
+    fs::rename(from, to);
+}
+
+Exporter::Exporter(std::string backup_dir, ReplacerTools tools,
+                   TemplateValidator template_validator, ProjectValidator project_validator,
+                   TimelineConverter converter, DebugReporter debug_reporter)
+    : backup_dir_(std::move(backup_dir)),
+      tools_(std::move(tools)),
+      template_validator_(template_validator),
+      project_validator_(project_validator),
+      converter_(converter),
+      debug_reporter_(debug_reporter) {}
+
+ExportResult Exporter::export_project(const Project& project, const ExportOptions& options,
+                                      const ExportProgress& progress) const {
+    auto log = get_logger("vtl.capcut");
+    ExportResult result;
+    ValidationReport report;
+    report.subject = "CapCut export";
+    auto step = [&](const std::string& message, int percent) {
+        log->info("[export] {}", message);
+        if (progress) progress(message, percent);
+    };
+    auto finish = [&]() -> ExportResult {
+        result.report = report;
+        result.finished = now_epoch_seconds();
+        return result;
+    };
+
+    step("Validating timeline...", 5);
+    auto [clips, timeline_report] = converter_.convert(project);
+    report = report.merged(timeline_report);
+    if (!timeline_report.ok()) return finish();
+
+    step("Validating template...", 12);
+    const TemplateInfo info = template_validator_.validate(options.template_dir);
+    report = report.merged(info.report);
+    if (!info.report.ok()) return finish();
+
+    const Narration narration = narration_sources(project, tools_, report);
+
+    if (options.backup_template && !backup_dir_.empty()) {
+        step("Backing up template...", 18);
+        try {
+            result.backup_path = ProjectCloner::backup(options.template_dir, backup_dir_).string();
+        } catch (const CloneError& e) {
+            report.warning("EX_BACKUP", e.what());
+        }
+    }
+
+    const fs::path final_dir =
+        final_folder(absolute_folder(options.output_parent), options.export_name, report);
+    const WorkFolderGuard work{work_folder(final_dir)};
+
+    step("Cloning template project...", 30);
+    try {
+        ProjectCloner::clone(options.template_dir, work.path);
+    } catch (const CloneError& e) {
+        report.error("EX_CLONE", e.what());
+        return finish();
+    } catch (const fs::filesystem_error& e) {
+        report.error("EX_CLONE", std::string("Clone failed: ") + e.what());
+        return finish();
+    }
+
+    step("Replacing assets and timeline...", 55);
+    try {
+        ProjectAnalyzer analyzer(work.path, final_dir);
+        AssetReplacer replacer(analyzer, tools_);
+        replacer.replace(clips, narration.file, narration.length_us, final_dir.filename().string(),
+                         report, narration.split, options.template_dir, options.music_volume,
+                         options.loop_music);
+    } catch (const AnalyzerError& e) {
+        report.error("EX_REPLACE", e.what());
+        return finish();
+    } catch (const ReplaceError& e) {
+        report.error("EX_REPLACE", e.what());
+        return finish();
+    } catch (const std::system_error& e) {  // file-system errors, std::filesystem's included
+        report.error("EX_REPLACE", e.what());
+        return finish();
+    }
+
+    step("Validating exported project...", 82);
+    const ValidationReport validation = project_validator_.validate(work.path, final_dir);
+    report = report.merged(validation);
+    if (!validation.ok()) {
+        report.error("EX_INVALID",
+                     "Exported project failed validation; see the issues above. Nothing was "
+                     "written to the output folder.");
+        if (options.debug_mode)
+            result.debug_report = debug_reporter_.build(work.path, options.template_dir, report);
+        return finish();
+    }
+
+    if (path_taken(final_dir)) {
+        report.error("EX_MOVE", "Target already exists (never overwritten): " + final_dir.string());
+        return finish();
+    }
+    try {
+        rename_no_replace(work.path, final_dir);
+    } catch (const fs::filesystem_error& e) {
+        report.error("EX_MOVE", e.what());
+        return finish();
+    }
+    result.output_dir = final_dir.string();
+
+    const std::string done =
+        fmt::format("Exported {} clips to {}", clips.size(), final_dir.string());
+    if (options.debug_mode) {
+        step("Building debug report...", 92);
+        report.info("EX_DONE", done);
+        result.debug_report = debug_reporter_.build(final_dir, options.template_dir, report);
+    } else {
+        report.info("EX_DONE", done);
+    }
+    step("Export complete", 100);
+    result.success = true;
+    return finish();
+}
+
+}  // namespace vf

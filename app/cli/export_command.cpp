@@ -1,0 +1,253 @@
+// velnor-fenzo-cli export: a saved project into a new CapCut draft cloned from a template.
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "audio/media_backend.h"
+#include "capcut/debug_reporter.h"
+#include "capcut/export_worker.h"
+#include "capcut/exporter.h"
+#include "cli/commands.h"
+#include "core/app_context.h"
+#include "core/logging.h"
+#include "storage/project_repository.h"
+#include "utils/image_discovery.h"
+
+namespace vf::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* EXPORT_HELP =
+    "Usage: velnor-fenzo-cli export --project PROJECT.json --template DIR --out-dir PARENT\n"
+    "                               [--name NAME] [--music-volume PERCENT] [--no-loop-music]\n"
+    "                               [--no-backup] [--debug-report FILE]\n\n"
+    "Exports the project's timeline into a new CapCut draft: the template folder is copied\n"
+    "byte for byte into PARENT/NAME and only its clips, media and references are rewritten.\n"
+    "An existing folder is never overwritten (NAME_2, NAME_3, ... are used instead).\n\n"
+    "  --project PROJECT.json  the project file to export\n"
+    "  --template DIR          CapCut draft folder used as template (only read)\n"
+    "  --out-dir PARENT        folder in which the export folder is created\n"
+    "  --name NAME             name of the export folder (default: the project's name)\n"
+    "  --music-volume PERCENT  level of the template's music under the narration, 0-400\n"
+    "                          (default: capcut_music_volume_percent of the settings; 100\n"
+    "                          keeps the template's level)\n"
+    "  --no-loop-music         do not repeat the template's music to the end\n"
+    "  --no-backup             do not zip the template into the settings' template_backups\n"
+    "  --debug-report FILE     also write an HTML debug report of the export to FILE\n"
+    "  --config-dir DIR        settings folder (default: ~/.velnor_fenzo)\n"
+    "  --help                  show this help\n";
+
+struct CliOptions {
+    std::optional<std::string> project, template_dir, out_dir, name, debug_report, config_dir;
+    std::optional<double> music_percent;
+    bool loop_music = true;
+    bool backup = true;
+};
+
+std::string parse_percent(const std::string& text, CliOptions& o) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end || !(value >= 0.0 && value <= 400.0))
+        return "--music-volume takes a number from 0 to 400";
+    o.music_percent = value;
+    return "";
+}
+
+// Parses the options; returns an error text, or empty on success.
+std::string parse_options(const Args& args, CliOptions& o, bool& help) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::optional<std::string>& field) -> std::string {
+            if (i + 1 >= args.size()) return a + " needs a value";
+            field = args[++i];
+            return "";
+        };
+        std::string err;
+        if (a == "--help" || a == "-h")
+            help = true;
+        else if (a == "--project")
+            err = value(o.project);
+        else if (a == "--template")
+            err = value(o.template_dir);
+        else if (a == "--out-dir")
+            err = value(o.out_dir);
+        else if (a == "--name")
+            err = value(o.name);
+        else if (a == "--debug-report")
+            err = value(o.debug_report);
+        else if (a == "--config-dir")
+            err = value(o.config_dir);
+        else if (a == "--no-loop-music")
+            o.loop_music = false;
+        else if (a == "--no-backup")
+            o.backup = false;
+        else if (a == "--music-volume") {
+            std::optional<std::string> text;
+            err = value(text);
+            if (err.empty()) err = parse_percent(*text, o);
+        } else {
+            err = "unknown option '" + a + "'";
+        }
+        if (!err.empty()) return err;
+    }
+    return "";
+}
+
+// The export folder is created beside others in PARENT: its name must stay one component.
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+class ProgressPrinter {
+public:
+    ProgressPrinter() : tty_(::isatty(STDERR_FILENO)) {}
+    void show(const QString& message, int percent) {
+        const std::string text = message.toStdString();
+        if (tty_) {
+            const int filled = percent * 30 / 100;
+            std::fprintf(stderr, "\r[%s%s] %3d%% %-50.50s", std::string(filled, '#').c_str(),
+                         std::string(30 - filled, ' ').c_str(), percent, text.c_str());
+        } else {
+            std::fprintf(stderr, "%3d%% %s\n", percent, text.c_str());
+        }
+        std::fflush(stderr);
+    }
+    void done() {
+        if (tty_) std::fprintf(stderr, "\n");
+    }
+
+private:
+    bool tty_;
+};
+
+void print_result(const ExportResult& result) {
+    std::cout << result.report.summary() << "\n";
+    for (const auto& issue : result.report.issues) std::cout << "  " << issue.text() << "\n";
+    if (!result.backup_path.empty()) std::cout << "Template backup: " << result.backup_path << "\n";
+    if (result.success)
+        std::cout << "Export written: " << result.output_dir << "\n";
+    else
+        std::cout << "Export failed; nothing was written to the output folder.\n";
+}
+
+// Video frames need a GUI application; without a display it draws offscreen.
+std::unique_ptr<QGuiApplication> make_app() {
+    prefer_gstreamer_backend();
+#if defined(Q_OS_LINUX)
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    static int argc = 1;
+    static char name[] = "velnor-fenzo-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int run_export(const Args& args) {
+    CliOptions o;
+    bool help = false;
+    if (std::string err = parse_options(args, o, help); !err.empty()) {
+        std::cerr << "velnor-fenzo-cli export: " << err << "\n\n" << EXPORT_HELP;
+        return 2;
+    }
+    if (help) {
+        std::cout << EXPORT_HELP;
+        return 0;
+    }
+    std::vector<std::string> missing;
+    if (!o.project) missing.push_back("--project");
+    if (!o.template_dir) missing.push_back("--template");
+    if (!o.out_dir) missing.push_back("--out-dir");
+    if (!missing.empty()) {
+        std::cerr << "velnor-fenzo-cli export: missing ";
+        for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];
+        std::cerr << "\n\n" << EXPORT_HELP;
+        return 2;
+    }
+    const std::string name = o.name.value_or(project_display_name(*o.project));
+    if (!is_plain_name(name)) {
+        std::cerr << "velnor-fenzo-cli export: --name must be a plain folder name, not '" << name
+                  << "'\n";
+        return 2;
+    }
+
+    auto app = make_app();
+    std::unique_ptr<AppContext> context;
+    try {
+        context = o.config_dir ? AppContext::create_in(*o.config_dir) : AppContext::create();
+    } catch (const std::exception& e) {
+        std::cerr << "velnor-fenzo-cli export: cannot prepare the settings folder: " << e.what()
+                  << "\n";
+        return 1;
+    }
+    set_console_log_level(spdlog::level::warn);
+
+    Project project;
+    try {
+        project = context->repository->load(*o.project);
+    } catch (const std::exception& e) {
+        std::cerr << "velnor-fenzo-cli export: " << e.what() << "\n";
+        return 1;
+    }
+
+    ExportOptions options;
+    options.template_dir = fs::absolute(*o.template_dir).lexically_normal().string();
+    options.output_parent = fs::absolute(*o.out_dir).lexically_normal().string();
+    options.export_name = name;
+    options.backup_template = o.backup;
+    options.debug_mode = o.debug_report.has_value();
+    options.music_volume =
+        o.music_percent.value_or(context->config().capcut_music_volume_percent) / 100.0;
+    options.loop_music = o.loop_music;
+    const std::string backup_dir =
+        o.backup ? (context->config_manager->config_dir() / "template_backups").string() : "";
+
+    ExportWorker worker(Exporter(backup_dir), project, options);
+    ProgressPrinter printer;
+    std::optional<ExportResult> result;
+    QObject::connect(&worker, &ExportWorker::progressed, app.get(),
+                     [&](const QString& m, int p) { printer.show(m, p); });
+    QObject::connect(&worker, &ExportWorker::finished_ok, app.get(),
+                     [&](const ExportResult& r) { result = r; });
+    QObject::connect(&worker, &QThread::finished, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    worker.start();
+    app->exec();
+    worker.wait();
+    printer.done();
+
+    if (!result) {
+        std::cerr << "velnor-fenzo-cli export: the export ended without a result\n";
+        return 1;
+    }
+    print_result(*result);
+    if (o.debug_report && result->debug_report) {
+        try {
+            DebugReporter().save_html(*result->debug_report, *o.debug_report);
+            std::cout << "Debug report: " << *o.debug_report << "\n";
+        } catch (const std::exception& e) {
+            std::cerr << "velnor-fenzo-cli export: cannot write the debug report: " << e.what()
+                      << "\n";
+            return 1;
+        }
+    }
+    return result->success ? 0 : 1;
+}
+
+}  // namespace
+
+Command export_command() {
+    return {"export", "export a project into a new CapCut draft cloned from a template",
+            run_export};
+}
+
+}  // namespace vf::cli
