@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -195,12 +196,28 @@ std::string read_file_bytes(const fs::path& path) {
     return bytes;
 }
 
+// The temporary name is predictable, so whatever stands there (a link planted in a
+// template, a leftover of a killed save) is removed and the file created exclusively:
+// writing never follows a link out of the draft.
+std::FILE* open_new_file(const fs::path& path) {
+#ifdef _WIN32
+    return open_file(path, L"wb", "wb");
+#else
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+#endif
+}
+
 void write_file_atomic(const fs::path& path, std::string_view bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
     {
         errno = 0;
-        FilePtr f(open_file(tmp, L"wb", "wb"));
+        FilePtr f(open_new_file(tmp));
         if (!f) throw_errno(errno, tmp.string());
         bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
                   std::fflush(f.get()) == 0 && flush_to_disk(f.get());
