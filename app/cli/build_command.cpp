@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "audio/media_backend.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "controllers/build_worker.h"
 #include "core/app_context.h"
@@ -84,31 +85,6 @@ std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
 
 std::string absolute(const std::string& p) { return fs::absolute(p).lexically_normal().string(); }
 
-// Progress on standard error: a redrawn bar on a terminal, plain lines otherwise.
-class ProgressPrinter {
-public:
-    ProgressPrinter() : tty_(::isatty(STDERR_FILENO)) {}
-    void show(const QString& message, int percent) {
-        const std::string text = message.toStdString();
-        if (tty_) {
-            const int filled = percent * 30 / 100;
-            std::fprintf(stderr, "\r[%s%s] %3d%% %-50.50s", std::string(filled, '#').c_str(),
-                         std::string(30 - filled, ' ').c_str(), percent, text.c_str());
-        } else if (text != last_) {
-            std::fprintf(stderr, "%3d%% %s\n", percent, text.c_str());
-        }
-        last_ = text;
-        std::fflush(stderr);
-    }
-    void done() {
-        if (tty_) std::fprintf(stderr, "\n");
-    }
-
-private:
-    bool tty_;
-    std::string last_;
-};
-
 void print_summary(const Project& project, const BuildResult& result, const std::string& out) {
     int matched = 0;
     for (const auto& m : result.matches) matched += (m.matched || m.manual) ? 1 : 0;
@@ -140,18 +116,9 @@ int run_build(const Args& args) {
     if (!o.subtitles && !o.audio) missing.push_back("--subtitles or --audio");
     if (!o.story && !(o.audio && fs::is_directory(*o.audio) && scan_audios(absolute(*o.audio)).size() > 1))
         missing.push_back("--story");
-    if (!missing.empty()) {
-        std::cerr << "velnor-fenzo-cli build: missing ";
-        for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];
-        std::cerr << "\n\n" << BUILD_HELP;
-        return 2;
-    }
+    if (!missing.empty()) return report_missing("build", missing, BUILD_HELP);
 
-    prefer_gstreamer_backend();
-    int argc = 1;
-    char name[] = "velnor-fenzo-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    auto app = make_cli_app();
     std::unique_ptr<AppContext> context;
     try {
         context = o.config_dir ? AppContext::create_in(*o.config_dir) : AppContext::create();
@@ -176,13 +143,13 @@ int run_build(const Args& args) {
     ProgressPrinter printer;
     std::optional<BuildResult> result;
     std::optional<std::string> failure;
-    QObject::connect(&worker, &BuildWorker::progressed, &app,
+    QObject::connect(&worker, &BuildWorker::progressed, app.get(),
                      [&](const QString& m, int p) { printer.show(m, p); });
-    QObject::connect(&worker, &BuildWorker::finished_ok, &app, [&](const BuildResult& r) { result = r; });
-    QObject::connect(&worker, &BuildWorker::failed, &app, [&](const QString& m) { failure = m.toStdString(); });
-    QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&worker, &BuildWorker::finished_ok, app.get(), [&](const BuildResult& r) { result = r; });
+    QObject::connect(&worker, &BuildWorker::failed, app.get(), [&](const QString& m) { failure = m.toStdString(); });
+    QObject::connect(&worker, &QThread::finished, app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
     worker.start();
-    app.exec();
+    app->exec();
     printer.done();
 
     if (failure || !result) {

@@ -13,6 +13,7 @@
 #include "capcut/debug_reporter.h"
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "core/app_context.h"
 #include "core/logging.h"
@@ -106,28 +107,6 @@ bool is_plain_name(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
-class ProgressPrinter {
-public:
-    ProgressPrinter() : tty_(::isatty(STDERR_FILENO)) {}
-    void show(const QString& message, int percent) {
-        const std::string text = message.toStdString();
-        if (tty_) {
-            const int filled = percent * 30 / 100;
-            std::fprintf(stderr, "\r[%s%s] %3d%% %-50.50s", std::string(filled, '#').c_str(),
-                         std::string(30 - filled, ' ').c_str(), percent, text.c_str());
-        } else {
-            std::fprintf(stderr, "%3d%% %s\n", percent, text.c_str());
-        }
-        std::fflush(stderr);
-    }
-    void done() {
-        if (tty_) std::fprintf(stderr, "\n");
-    }
-
-private:
-    bool tty_;
-};
-
 void print_result(const ExportResult& result) {
     std::cout << result.report.summary() << "\n";
     for (const auto& issue : result.report.issues) std::cout << "  " << issue.text() << "\n";
@@ -136,20 +115,6 @@ void print_result(const ExportResult& result) {
         std::cout << "Export written: " << result.output_dir << "\n";
     else
         std::cout << "Export failed; nothing was written to the output folder.\n";
-}
-
-// Video frames need a GUI application; without a display it draws offscreen.
-std::unique_ptr<QGuiApplication> make_app() {
-    prefer_gstreamer_backend();
-#if defined(Q_OS_LINUX)
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-    static int argc = 1;
-    static char name[] = "velnor-fenzo-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 int run_export(const Args& args) {
@@ -167,12 +132,7 @@ int run_export(const Args& args) {
     if (!o.project) missing.push_back("--project");
     if (!o.template_dir) missing.push_back("--template");
     if (!o.out_dir) missing.push_back("--out-dir");
-    if (!missing.empty()) {
-        std::cerr << "velnor-fenzo-cli export: missing ";
-        for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];
-        std::cerr << "\n\n" << EXPORT_HELP;
-        return 2;
-    }
+    if (!missing.empty()) return report_missing("export", missing, EXPORT_HELP);
     const std::string name = o.name.value_or(project_display_name(*o.project));
     if (!is_plain_name(name)) {
         std::cerr << "velnor-fenzo-cli export: --name must be a plain folder name, not '" << name
@@ -180,7 +140,7 @@ int run_export(const Args& args) {
         return 2;
     }
 
-    auto app = make_app();
+    auto app = make_cli_app();
     std::unique_ptr<AppContext> context;
     try {
         context = o.config_dir ? AppContext::create_in(*o.config_dir) : AppContext::create();

@@ -1,0 +1,31 @@
+#pragma once
+// Pieces shared by the sub-commands: progress display, usage errors, the Qt application.
+#include <QGuiApplication>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vf::cli {
+
+// Progress on standard error: a redrawn bar on a terminal, plain lines otherwise.
+class ProgressPrinter {
+public:
+    ProgressPrinter();
+    void show(const QString& message, int percent);
+    void done();
+
+private:
+    bool tty_;
+    std::string last_;
+};
+
+// "velnor-fenzo-cli CMD: missing --a, --b" and the command's help; returns exit code 2.
+int report_missing(const std::string& command, const std::vector<std::string>& missing, const char* help);
+
+// A GUI application object for media work (video frames need one); offscreen without a
+// display, on the GStreamer back end.
+std::unique_ptr<QGuiApplication> make_cli_app();
+
+}  // namespace vf::cli
