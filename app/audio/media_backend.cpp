@@ -1,0 +1,42 @@
+#include "audio/media_backend.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtGlobal>
+
+namespace vf {
+
+void prefer_gstreamer_backend() {
+#if defined(Q_OS_LINUX)
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+#endif
+}
+
+void _ensure_app() {
+    if (QCoreApplication::instance()) return;
+    prefer_gstreamer_backend();
+#if defined(Q_OS_LINUX)
+    const bool has_display =
+        qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (!has_display && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    // Qt keeps references to argc and argv for the application's whole life, and needs
+    // a program name in argv[0] even when there are no arguments.
+    static int argc = 1;
+    static char name[] = "velnor-fenzo";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+bool is_special_file(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.exists() && !info.isFile();
+}
+
+bool has_gui_app() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace vf

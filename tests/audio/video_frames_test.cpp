@@ -1,0 +1,85 @@
+#include "audio/video_frames.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QMediaPlayer>
+
+#include "media_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using vf::test::MediaDir;
+
+// Two seconds of red then one of blue, without sound; and 0.3 s of green with sound.
+class VideoFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        vf::test::ensure_gui_app();
+        media_ = new MediaDir;
+        red_blue_ = media_->path("red_blue.mp4");
+        vf::test::run_tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                      "color=c=red:s=160x120:d=2:r=25", "-f", "lavfi", "-i",
+                                      "color=c=blue:s=160x120:d=1:r=25", "-filter_complex",
+                                      "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt",
+                                      "yuv420p", QString::fromStdString(red_blue_)});
+        short_ = media_->path("short.mp4");
+        vf::test::run_tool(
+            "ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "color=c=green:s=64x48:d=0.3:r=25", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=0.3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", "-shortest", QString::fromStdString(short_)});
+    }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+    static inline MediaDir* media_ = nullptr;
+    static inline std::string red_blue_;
+    static inline std::string short_;
+};
+
+QColor centre(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+TEST_F(VideoFrames, FirstAndLastFrames) {
+    const QImage first = vf::grab_video_frame(red_blue_);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(160, 120));
+    EXPECT_GT(centre(first).red(), 200);
+    EXPECT_LT(centre(first).blue(), 60);
+
+    const QImage last = vf::grab_last_video_frame(red_blue_);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_GT(centre(last).blue(), 200);
+    EXPECT_LT(centre(last).red(), 60);
+
+    // Shorter than the half-second look-back: played from the start.
+    const QImage tail = vf::grab_last_video_frame(short_);
+    ASSERT_FALSE(tail.isNull());
+    EXPECT_GT(centre(tail).green(), 100);
+    EXPECT_EQ(tail.size(), QSize(64, 48));
+}
+
+TEST_F(VideoFrames, ContainerDuration) {
+    EXPECT_NEAR(*vf::video_duration(red_blue_), 3.0, 0.1);
+    EXPECT_NEAR(*vf::video_duration(short_), 0.3, 0.05);
+    auto player = vf::_load_player(red_blue_, nullptr, 5000);
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->duration(), 2900);
+}
+
+TEST_F(VideoFrames, UnreadableFilesGiveNothing) {
+    const std::string text = media_->write("clip.mp4", "plain text, not a video");
+    const std::string pipe = media_->path("pipe.mp4");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& path : {text, media_->path("absent.mp4"), pipe}) {
+        EXPECT_TRUE(vf::grab_video_frame(path, 2000).isNull());
+        EXPECT_TRUE(vf::grab_last_video_frame(path, 2000).isNull());
+        EXPECT_FALSE(vf::video_duration(path, 2000));
+    }
+}
+
+}  // namespace
