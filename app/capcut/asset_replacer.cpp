@@ -44,10 +44,6 @@ std::unordered_set<std::string> track_ids(const Json& track) {
     return ids;
 }
 
-void set_if_present(Json& object, const char* key, Json value) {
-    if (Json* slot = member(object, key)) *slot = std::move(value);
-}
-
 Json new_speed_material(double speed) {
     Json material = Json::object();
     material["curve_speed"] = nullptr;

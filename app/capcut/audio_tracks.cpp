@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void set_if_present(Json& object, const char* key, Json value) {
-    if (Json* slot = member(object, key)) *slot = std::move(value);
-}
-
 std::int64_t range_value(const Json& range, const char* key) {
     const Json* value = member(range, key);
     return value ? json_to_whole(*value).value_or(0) : 0;

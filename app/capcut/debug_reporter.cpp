@@ -12,6 +12,7 @@
 #include "capcut/project_analyzer.h"
 #include "capcut/reference_resolver.h"
 #include "utils/log.h"
+#include "utils/time_format.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -36,18 +37,7 @@ std::string text_or_empty(const Json* value) {
     return json_id_text(*value);
 }
 
-std::string local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
+std::string local_now() { return format_local_now("%Y-%m-%d %H:%M:%S"); }
 
 std::string code(const std::string& text) {
     return "<code>" + html_escape(text) + "</code>";

@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void set_if_present(Json& object, const char* key, Json value) {
-    if (Json* slot = member(object, key)) *slot = std::move(value);
-}
-
 std::string text_of(const Json& object, const char* key) {
     const Json* value = member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();

@@ -167,4 +167,8 @@ std::string format_json_float(double value) {
     return out;
 }
 
+void set_if_present(Json& object, const char* key, Json value) {
+    if (Json* slot = member(object, key)) *slot = std::move(value);
+}
+
 }  // namespace vf

@@ -30,6 +30,8 @@ bool json_truthy(const Json& value);
 // Member of an object, or nullptr when the value is not an object or lacks it.
 const Json* member(const Json& object, const char* key);
 Json* member(Json& object, const char* key);
+// Replaces the member's value only when the member exists (CapCut's key set is kept).
+void set_if_present(Json& object, const char* key, Json value);
 
 // Shortest decimal text that reads back to the same double, always with a fraction
 // or an exponent ("1.0", "0.25", "1e-7", "1.5e22").

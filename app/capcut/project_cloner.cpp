@@ -9,6 +9,7 @@
 #include "capcut/capcut_types.h"
 #include "capcut/draft_layout.h"
 #include "utils/log.h"
+#include "utils/time_format.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -79,18 +80,7 @@ void copy_tree(const fs::path& from, const fs::path& to) {
     }
 }
 
-std::string local_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &local);
-    return buf;
-}
+std::string local_stamp() { return format_local_now("%Y%m%d_%H%M%S"); }
 
 std::string zip_message(int code) {
     zip_error_t error;

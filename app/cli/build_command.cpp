@@ -102,14 +102,8 @@ void print_summary(const Project& project, const BuildResult& result, const std:
 int run_build(const Args& args) {
     BuildOptions o;
     bool help = false;
-    if (std::string err = parse_options(args, o, help); !err.empty()) {
-        std::cerr << "velnor-fenzo-cli build: " << err << "\n\n" << BUILD_HELP;
-        return 2;
-    }
-    if (help) {
-        std::cout << BUILD_HELP;
-        return 0;
-    }
+    const std::string error = parse_options(args, o, help);
+    if (auto code = finish_usage("build", error, help, BUILD_HELP)) return *code;
     std::vector<std::string> missing;
     if (!o.out) missing.push_back("--out");
     if (!o.images) missing.push_back("--images");

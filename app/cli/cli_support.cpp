@@ -28,6 +28,19 @@ void ProgressPrinter::done() {
     if (tty_) std::fprintf(stderr, "\n");
 }
 
+std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,
+                                const char* help) {
+    if (!error.empty()) {
+        std::cerr << "velnor-fenzo-cli " << command << ": " << error << "\n\n" << help;
+        return 2;
+    }
+    if (help_asked) {
+        std::cout << help;
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int report_missing(const std::string& command, const std::vector<std::string>& missing, const char* help) {
     std::cerr << "velnor-fenzo-cli " << command << ": missing ";
     for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ private:
     bool tty_;
     std::string last_;
 };
+
+// After option parsing: an exit code when the command should stop here (2 for a usage
+// error, with the message and help on standard error; 0 after printing the help).
+std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,
+                                const char* help);
 
 // "velnor-fenzo-cli CMD: missing --a, --b" and the command's help; returns exit code 2.
 int report_missing(const std::string& command, const std::vector<std::string>& missing, const char* help);

@@ -120,14 +120,8 @@ void print_result(const ExportResult& result) {
 int run_export(const Args& args) {
     CliOptions o;
     bool help = false;
-    if (std::string err = parse_options(args, o, help); !err.empty()) {
-        std::cerr << "velnor-fenzo-cli export: " << err << "\n\n" << EXPORT_HELP;
-        return 2;
-    }
-    if (help) {
-        std::cout << EXPORT_HELP;
-        return 0;
-    }
+    const std::string error = parse_options(args, o, help);
+    if (auto code = finish_usage("export", error, help, EXPORT_HELP)) return *code;
     std::vector<std::string> missing;
     if (!o.project) missing.push_back("--project");
     if (!o.template_dir) missing.push_back("--template");

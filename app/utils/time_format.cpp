@@ -1,5 +1,7 @@
 #include "utils/time_format.h"
 
+#include <ctime>
+
 #include <cmath>
 #include <cstdio>
 
@@ -91,6 +93,23 @@ double frame_to_time(long long frame, int fps) {
 
 double snap_to_frame(double seconds, int fps) {
     return frame_to_time(time_to_frame(seconds, fps), fps);
+}
+
+}  // namespace vf
+
+namespace vf {
+
+std::string format_local_now(const char* strftime_format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buf[64];
+    const size_t n = std::strftime(buf, sizeof buf, strftime_format, &local);
+    return std::string(buf, n);
 }
 
 }  // namespace vf

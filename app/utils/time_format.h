@@ -11,6 +11,9 @@ std::string format_ruler_time(double seconds);
 // SubRip timestamps: "00:01:00,000".
 std::string format_srt_time(double seconds);
 
+// The current local time through strftime, e.g. "%Y%m%d_%H%M%S".
+std::string format_local_now(const char* strftime_format);
+
 long long time_to_frame(double seconds, int fps);
 double frame_to_time(long long frame, int fps);
 double snap_to_frame(double seconds, int fps);
