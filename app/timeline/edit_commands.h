@@ -1,0 +1,139 @@
+#pragma once
+// Undoable timeline edits. Each command changes clips only through the TimelineModel,
+// so every view refreshes from the model's signals. Clips a command inserts are kept as
+// private copies and inserted afresh (same id) on every redo. No command merges with
+// another: every push is one step of the undo history.
+#include <QString>
+#include <QUndoCommand>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/project.h"
+#include "timeline/timeline_model.h"
+
+namespace vf {
+
+// One frame at 30 frames per second: the shortest piece a match override leaves.
+inline constexpr double MIN_CLIP_SECONDS = 1.0 / 30.0;
+
+// A move or a resize. The pusher leaves the clip at its old times: the push applies
+// the new ones.
+class SetClipTimesCommand : public QUndoCommand {
+public:
+    SetClipTimesCommand(TimelineModel& model, std::string clip_id, double old_start, double old_end,
+                        double new_start, double new_end, const QString& text = QString());
+    void redo() override;
+    void undo() override;
+
+private:
+    TimelineModel& model_;
+    std::string clip_id_;
+    double old_start_, old_end_, new_start_, new_end_;
+};
+
+class ReplaceImageCommand : public QUndoCommand {
+public:
+    ReplaceImageCommand(TimelineModel& model, std::string clip_id, std::string old_image,
+                        std::string new_image);
+    void redo() override;
+    void undo() override;
+
+private:
+    TimelineModel& model_;
+    std::string clip_id_;
+    std::string old_image_, new_image_;
+};
+
+class DeleteClipCommand : public QUndoCommand {
+public:
+    DeleteClipCommand(TimelineModel& model, const Clip& clip);
+    void redo() override;
+    void undo() override;
+
+private:
+    TimelineModel& model_;
+    Clip clip_;
+};
+
+// A new clip, optionally cutting short the host clip it was inserted into.
+class InsertClipCommand : public QUndoCommand {
+public:
+    InsertClipCommand(TimelineModel& model, const Clip& clip,
+                      std::optional<std::string> host_id = std::nullopt,
+                      std::optional<double> host_old_end = std::nullopt,
+                      std::optional<double> host_new_end = std::nullopt,
+                      const QString& text = QString());
+    void redo() override;
+    void undo() override;
+
+private:
+    TimelineModel& model_;
+    Clip clip_;
+    std::optional<std::string> host_id_;
+    std::optional<double> host_old_end_, host_new_end_;
+};
+
+// Splits a clip at its midpoint into two clips showing the same content.
+class DuplicateClipCommand : public QUndoCommand {
+public:
+    DuplicateClipCommand(TimelineModel& model, const Clip& clip);
+    void redo() override;
+    void undo() override;
+
+    const Clip& second_half() const { return second_; }
+
+private:
+    TimelineModel& model_;
+    std::string clip_id_;
+    double end_;
+    double midpoint_;
+    Clip second_;
+};
+
+// Forces one subtitle to one scene, in the match list and on the timeline. Every
+// decision is taken at construction from the timeline as it is then; redo and undo
+// only replay it. The match record is the project's own, changed in place, so the
+// project's match list must not be replaced while the command is on the stack (the
+// owner clears the stack whenever it replaces the project's contents).
+class OverrideMatchCommand : public QUndoCommand {
+public:
+    OverrideMatchCommand(TimelineModel& model, MatchResult& match, int new_scene,
+                         std::string new_image, double subtitle_start, double subtitle_end,
+                         std::string subtitle_text,
+                         std::optional<double> next_subtitle_start = std::nullopt,
+                         double min_duration = MIN_CLIP_SECONDS);
+    void redo() override;
+    void undo() override;
+
+    // "split", "insert" or "match_only".
+    std::string mode() const;
+    // The clips redo inserts, in insertion order (override piece before tail piece).
+    const std::vector<Clip>& prepared_clips() const { return prepared_; }
+
+private:
+    enum class Mode { Split, Insert, MatchOnly };
+
+    void prepare_split(const Clip& covering, double subtitle_start,
+                       std::optional<double> next_start, double min_duration);
+    void prepare_gap(double subtitle_start, double subtitle_end, double min_duration);
+    Clip override_piece(double start, double end) const;
+
+    TimelineModel& model_;
+    MatchResult& match_;
+    MatchResult snapshot_;
+    int new_scene_;
+    std::string new_image_;
+    std::string subtitle_text_;
+    Mode mode_ = Mode::MatchOnly;
+
+    // Split mode: the covering clip as it was, and the times and content it takes.
+    std::optional<Clip> covering_;
+    double covering_new_start_ = 0.0;
+    double covering_new_end_ = 0.0;
+    bool covering_takes_content_ = false;
+
+    std::vector<Clip> prepared_;
+};
+
+}  // namespace vf
