@@ -50,11 +50,7 @@ struct BuildOptions {
 std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::optional<std::string>& field) -> std::string {
-            if (i + 1 >= args.size()) return a + " needs a value";
-            field = args[++i];
-            return "";
-        };
+        auto value = [&](std::optional<std::string>& field) { return take_value(args, i, field); };
         std::string err;
         if (a == "--help" || a == "-h") help = true;
         else if (a == "--story") err = value(o.story);

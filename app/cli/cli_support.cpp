@@ -28,6 +28,12 @@ void ProgressPrinter::done() {
     if (tty_) std::fprintf(stderr, "\n");
 }
 
+std::string take_value(const std::vector<std::string>& args, size_t& i, std::optional<std::string>& field) {
+    if (i + 1 >= args.size()) return args[i] + " needs a value";
+    field = args[++i];
+    return "";
+}
+
 std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,
                                 const char* help) {
     if (!error.empty()) {

@@ -22,6 +22,10 @@ private:
     std::string last_;
 };
 
+// Takes the value after the option at args[i] into field (advancing i); an error text
+// when the option is last, else empty.
+std::string take_value(const std::vector<std::string>& args, size_t& i, std::optional<std::string>& field);
+
 // After option parsing: an exit code when the command should stop here (2 for a usage
 // error, with the message and help on standard error; 0 after printing the help).
 std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,

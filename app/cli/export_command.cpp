@@ -65,11 +65,7 @@ std::string parse_percent(const std::string& text, CliOptions& o) {
 std::string parse_options(const Args& args, CliOptions& o, bool& help) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::optional<std::string>& field) -> std::string {
-            if (i + 1 >= args.size()) return a + " needs a value";
-            field = args[++i];
-            return "";
-        };
+        auto value = [&](std::optional<std::string>& field) { return take_value(args, i, field); };
         std::string err;
         if (a == "--help" || a == "-h")
             help = true;
