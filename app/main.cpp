@@ -5,7 +5,6 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QTranslator>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -23,7 +22,8 @@ std::optional<std::string> project_argument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string lower = arg;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0) return arg;
     }
     return std::nullopt;
@@ -58,16 +58,19 @@ int main(int argc, char** argv) {
     vf::ProjectController controller(*context);
     const auto argument = project_argument(argc, argv);
     if (argument && QFileInfo(QString::fromStdString(*argument)).isFile()) {
-        const std::string path = QFileInfo(QString::fromStdString(*argument)).absoluteFilePath().toStdString();
+        const std::string path =
+            QFileInfo(QString::fromStdString(*argument)).absoluteFilePath().toStdString();
         try {
             controller.load(path);
-            std::cout << "Opened " << path << " (" << controller.project().timeline.clips.size() << " clips)\n";
+            std::cout << "Opened " << path << " (" << controller.project().timeline.clips.size()
+                      << " clips)\n";
         } catch (const std::exception& e) {
             std::cerr << vf::t("Open failed") << ": " << e.what() << "\n";
             return 1;
         }
     } else if (auto pending = controller.autosave().pending_recovery()) {
-        std::cout << vf::t("A previous session did not shut down cleanly.") << "\n" << *pending << "\n";
+        std::cout << vf::t("A previous session did not shut down cleanly.") << "\n"
+                  << *pending << "\n";
     }
     // The editor window is not part of this build yet; the command-line tool
     // (velnor-fenzo-cli) builds and exports projects.

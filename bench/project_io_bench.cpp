@@ -13,12 +13,17 @@ vf::Project large_project() {
     p.paths.images_dir = "/home/user/stories/lighthouse/images";
     for (int i = 0; i < 1000; ++i) {
         const std::string text = "Scene " + std::to_string(i) +
-                                 " tells of the keeper, the storm and the small boat on the black water, şimdi ve sonra.";
-        p.scenes.push_back({i + 1, text, std::to_string(i + 1) + ".png", "scene " + std::to_string(i)});
-        p.images[std::to_string(i + 1) + ".png"] = "/home/user/stories/lighthouse/images/" + std::to_string(i + 1) + ".png";
+                                 " tells of the keeper, the storm and the small boat on the black "
+                                 "water, şimdi ve sonra.";
+        p.scenes.push_back(
+            {i + 1, text, std::to_string(i + 1) + ".png", "scene " + std::to_string(i)});
+        p.images[std::to_string(i + 1) + ".png"] =
+            "/home/user/stories/lighthouse/images/" + std::to_string(i + 1) + ".png";
     }
     for (int i = 0; i < 5000; ++i) {
-        p.subtitles.push_back({i, i * 2.0, i * 2.0 + 1.9, "the keeper climbed the stairs every evening", "the keeper climbed"});
+        p.subtitles.push_back({i, i * 2.0, i * 2.0 + 1.9,
+                               "the keeper climbed the stairs every evening",
+                               "the keeper climbed"});
         vf::MatchResult m;
         m.subtitle_index = i;
         m.scene_number = i / 5 + 1;

@@ -37,7 +37,9 @@ std::string text_or_empty(const Json* value) {
     return json_id_text(*value);
 }
 
-std::string local_now() { return format_local_now("%Y-%m-%d %H:%M:%S"); }
+std::string local_now() {
+    return format_local_now("%Y-%m-%d %H:%M:%S");
+}
 
 std::string code(const std::string& text) {
     return "<code>" + html_escape(text) + "</code>";

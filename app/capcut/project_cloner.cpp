@@ -80,7 +80,9 @@ void copy_tree(const fs::path& from, const fs::path& to) {
     }
 }
 
-std::string local_stamp() { return format_local_now("%Y%m%d_%H%M%S"); }
+std::string local_stamp() {
+    return format_local_now("%Y%m%d_%H%M%S");
+}
 
 std::string zip_message(int code) {
     zip_error_t error;

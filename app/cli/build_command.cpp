@@ -1,9 +1,8 @@
 // velnor-fenzo-cli build: the whole build pipeline without a window.
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -52,14 +51,22 @@ std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
         const std::string& a = args[i];
         auto value = [&](std::optional<std::string>& field) { return take_value(args, i, field); };
         std::string err;
-        if (a == "--help" || a == "-h") help = true;
-        else if (a == "--story") err = value(o.story);
-        else if (a == "--subtitles") err = value(o.subtitles);
-        else if (a == "--images") err = value(o.images);
-        else if (a == "--audio") err = value(o.audio);
-        else if (a == "--out") err = value(o.out);
-        else if (a == "--config-dir") err = value(o.config_dir);
-        else if (a == "--refine-transitions") o.refine = true;
+        if (a == "--help" || a == "-h")
+            help = true;
+        else if (a == "--story")
+            err = value(o.story);
+        else if (a == "--subtitles")
+            err = value(o.subtitles);
+        else if (a == "--images")
+            err = value(o.images);
+        else if (a == "--audio")
+            err = value(o.audio);
+        else if (a == "--out")
+            err = value(o.out);
+        else if (a == "--config-dir")
+            err = value(o.config_dir);
+        else if (a == "--refine-transitions")
+            o.refine = true;
         else if (a == "--threshold") {
             std::optional<std::string> text;
             err = value(text);
@@ -79,7 +86,9 @@ std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
     return "";
 }
 
-std::string absolute(const std::string& p) { return fs::absolute(p).lexically_normal().string(); }
+std::string absolute(const std::string& p) {
+    return fs::absolute(p).lexically_normal().string();
+}
 
 void print_summary(const Project& project, const BuildResult& result, const std::string& out) {
     int matched = 0;
@@ -104,7 +113,8 @@ int run_build(const Args& args) {
     if (!o.out) missing.push_back("--out");
     if (!o.images) missing.push_back("--images");
     if (!o.subtitles && !o.audio) missing.push_back("--subtitles or --audio");
-    if (!o.story && !(o.audio && fs::is_directory(*o.audio) && scan_audios(absolute(*o.audio)).size() > 1))
+    if (!o.story &&
+        !(o.audio && fs::is_directory(*o.audio) && scan_audios(absolute(*o.audio)).size() > 1))
         missing.push_back("--story");
     if (!missing.empty()) return report_missing("build", missing, BUILD_HELP);
 
@@ -113,7 +123,8 @@ int run_build(const Args& args) {
     try {
         context = o.config_dir ? AppContext::create_in(*o.config_dir) : AppContext::create();
     } catch (const std::exception& e) {
-        std::cerr << "velnor-fenzo-cli build: cannot prepare the settings folder: " << e.what() << "\n";
+        std::cerr << "velnor-fenzo-cli build: cannot prepare the settings folder: " << e.what()
+                  << "\n";
         return 1;
     }
     set_console_log_level(spdlog::level::warn);
@@ -127,17 +138,21 @@ int run_build(const Args& args) {
     BuildServices services;
     services.match_threshold = o.threshold.value_or(context->config().match_threshold);
     services.refine_transitions = o.refine || context->config().refine_transitions;
-    BuildWorker worker(BuildInputs{project.paths.story.value_or(""), project.paths.subtitle.value_or(""),
-                                   project.paths.images_dir, project.paths.audio},
-                       services);
+    BuildWorker worker(
+        BuildInputs{project.paths.story.value_or(""), project.paths.subtitle.value_or(""),
+                    project.paths.images_dir, project.paths.audio},
+        services);
     ProgressPrinter printer;
     std::optional<BuildResult> result;
     std::optional<std::string> failure;
     QObject::connect(&worker, &BuildWorker::progressed, app.get(),
                      [&](const QString& m, int p) { printer.show(m, p); });
-    QObject::connect(&worker, &BuildWorker::finished_ok, app.get(), [&](const BuildResult& r) { result = r; });
-    QObject::connect(&worker, &BuildWorker::failed, app.get(), [&](const QString& m) { failure = m.toStdString(); });
-    QObject::connect(&worker, &QThread::finished, app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&worker, &BuildWorker::finished_ok, app.get(),
+                     [&](const BuildResult& r) { result = r; });
+    QObject::connect(&worker, &BuildWorker::failed, app.get(),
+                     [&](const QString& m) { failure = m.toStdString(); });
+    QObject::connect(&worker, &QThread::finished, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     worker.start();
     app->exec();
     printer.done();
@@ -167,7 +182,8 @@ int run_build(const Args& args) {
 }  // namespace
 
 Command build_command() {
-    return {"build", "build a timeline project from story, subtitles or narration, and images", run_build};
+    return {"build", "build a timeline project from story, subtitles or narration, and images",
+            run_build};
 }
 
 }  // namespace vf::cli

@@ -28,14 +28,15 @@ void ProgressPrinter::done() {
     if (tty_) std::fprintf(stderr, "\n");
 }
 
-std::string take_value(const std::vector<std::string>& args, size_t& i, std::optional<std::string>& field) {
+std::string take_value(const std::vector<std::string>& args, size_t& i,
+                       std::optional<std::string>& field) {
     if (i + 1 >= args.size()) return args[i] + " needs a value";
     field = args[++i];
     return "";
 }
 
-std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,
-                                const char* help) {
+std::optional<int> finish_usage(const std::string& command, const std::string& error,
+                                bool help_asked, const char* help) {
     if (!error.empty()) {
         std::cerr << "velnor-fenzo-cli " << command << ": " << error << "\n\n" << help;
         return 2;
@@ -47,7 +48,8 @@ std::optional<int> finish_usage(const std::string& command, const std::string& e
     return std::nullopt;
 }
 
-int report_missing(const std::string& command, const std::vector<std::string>& missing, const char* help) {
+int report_missing(const std::string& command, const std::vector<std::string>& missing,
+                   const char* help) {
     std::cerr << "velnor-fenzo-cli " << command << ": missing ";
     for (size_t i = 0; i < missing.size(); ++i) std::cerr << (i ? ", " : "") << missing[i];
     std::cerr << "\n\n" << help;

@@ -2,7 +2,6 @@
 // Pieces shared by the sub-commands: progress display, usage errors, the Qt application.
 #include <QGuiApplication>
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,15 +23,17 @@ private:
 
 // Takes the value after the option at args[i] into field (advancing i); an error text
 // when the option is last, else empty.
-std::string take_value(const std::vector<std::string>& args, size_t& i, std::optional<std::string>& field);
+std::string take_value(const std::vector<std::string>& args, size_t& i,
+                       std::optional<std::string>& field);
 
 // After option parsing: an exit code when the command should stop here (2 for a usage
 // error, with the message and help on standard error; 0 after printing the help).
-std::optional<int> finish_usage(const std::string& command, const std::string& error, bool help_asked,
-                                const char* help);
+std::optional<int> finish_usage(const std::string& command, const std::string& error,
+                                bool help_asked, const char* help);
 
 // "velnor-fenzo-cli CMD: missing --a, --b" and the command's help; returns exit code 2.
-int report_missing(const std::string& command, const std::vector<std::string>& missing, const char* help);
+int report_missing(const std::string& command, const std::vector<std::string>& missing,
+                   const char* help);
 
 // A GUI application object for media work (video frames need one); offscreen without a
 // display, on the GStreamer back end.

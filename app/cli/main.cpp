@@ -10,13 +10,15 @@
 namespace {
 
 void print_help() {
-    std::cout << "Usage: velnor-fenzo-cli [--help] [--version] COMMAND [OPTIONS]\n\n"
-              << vf::APP_NAME << " " << vf::APP_VERSION
-              << " builds an image-slideshow timeline from a story script, its subtitles,\n"
-                 "a folder of numbered scene images and the narration, and exports it to CapCut.\n\n"
-                 "Commands:\n";
+    std::cout
+        << "Usage: velnor-fenzo-cli [--help] [--version] COMMAND [OPTIONS]\n\n"
+        << vf::APP_NAME << " " << vf::APP_VERSION
+        << " builds an image-slideshow timeline from a story script, its subtitles,\n"
+           "a folder of numbered scene images and the narration, and exports it to CapCut.\n\n"
+           "Commands:\n";
     for (const auto& cmd : vf::cli::all_commands())
-        std::cout << "  " << cmd.name << std::string(cmd.name.size() < 18 ? 18 - cmd.name.size() : 1, ' ')
+        std::cout << "  " << cmd.name
+                  << std::string(cmd.name.size() < 18 ? 18 - cmd.name.size() : 1, ' ')
                   << cmd.summary << "\n";
     std::cout << "\nRun 'velnor-fenzo-cli COMMAND --help' for the options of a command.\n";
 }

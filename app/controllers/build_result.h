@@ -1,7 +1,6 @@
 #pragma once
 // The outcome of one successful build, handed from the worker thread to the controller.
 #include <QMetaType>
-
 #include <map>
 #include <optional>
 #include <string>

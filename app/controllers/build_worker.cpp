@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Logger log() { return get_logger("vtl.build"); }
+Logger log() {
+    return get_logger("vtl.build");
+}
 
 constexpr double UNMEASURABLE_SPLIT_AUDIO_S = 3.0;
 constexpr const char* NO_IMAGES_WARNING = "No images found — clips cannot be created.";
@@ -83,9 +85,11 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
     result.images = scan_image_folder();
     std::error_code ec;
     if (!inputs_.story.empty() && fs::is_regular_file(inputs_.story, ec)) {
-        result.scenes = story_parser_.parse_file(inputs_.story, images_in_scene_order(result.images));
+        result.scenes =
+            story_parser_.parse_file(inputs_.story, images_in_scene_order(result.images));
         for (const auto& w : story_parser_.warnings()) result.warnings.push_back(w);
-        if (story_parser_.auto_split()) result.auto_split_scenes = static_cast<int>(result.scenes.size());
+        if (story_parser_.auto_split())
+            result.auto_split_scenes = static_cast<int>(result.scenes.size());
     }
     if (result.images.empty()) result.warnings.push_back(NO_IMAGES_WARNING);
 
@@ -102,8 +106,12 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
 
         Scene* scene = nullptr;
         for (auto& s : result.scenes)
-            if (s.number == number) { scene = &s; break; }
-        const std::string lookup = scene && !scene->image.empty() ? scene->image : std::to_string(number);
+            if (s.number == number) {
+                scene = &s;
+                break;
+            }
+        const std::string lookup =
+            scene && !scene->image.empty() ? scene->image : std::to_string(number);
         std::string image;
         if (auto resolved = resolve_image(result.images, lookup))
             image = fs::path(*resolved).filename().string();
@@ -162,7 +170,8 @@ void BuildWorker::resolve_scene_images(std::vector<Scene>& scenes,
         if (auto resolved = resolve_image(images, lookup)) {
             scene.image = fs::path(*resolved).filename().string();
         } else if (!scene.image.empty()) {
-            warnings.push_back("Missing image: " + scene.image + " (Scene " + std::to_string(scene.number) + ")");
+            warnings.push_back("Missing image: " + scene.image + " (Scene " +
+                               std::to_string(scene.number) + ")");
         }
     }
 }
@@ -173,7 +182,8 @@ double BuildWorker::probe_audio() const {
     if (!fs::is_directory(audio, ec)) return get_audio_duration(audio).value_or(0.0);
     double length = 0.0;
     const fs::path combined = fs::path(audio) / "narration_combined.wav";
-    if (fs::is_regular_file(combined, ec)) length = get_audio_duration(combined.string()).value_or(0.0);
+    if (fs::is_regular_file(combined, ec))
+        length = get_audio_duration(combined.string()).value_or(0.0);
     if (length <= 0.0) {
         const auto files = scan_audios(audio);
         if (files.size() == 1) length = get_audio_duration(files.begin()->second).value_or(0.0);
@@ -183,10 +193,14 @@ double BuildWorker::probe_audio() const {
 
 std::string BuildWorker::transcribe(const std::string& audio, const std::string& script) {
     report("Transcribing audio...", 3);
-    if (!services_.transcribe) throw std::runtime_error("No speech recognizer is available for transcription.");
+    if (!services_.transcribe)
+        throw std::runtime_error("No speech recognizer is available for transcription.");
     const std::string srt = services_.transcribe(
         audio,
-        [this](int p) { report("Transcribing audio...", 3 + static_cast<int>(p * 0.05), " " + std::to_string(p) + "%"); },
+        [this](int p) {
+            report("Transcribing audio...", 3 + static_cast<int>(p * 0.05),
+                   " " + std::to_string(p) + "%");
+        },
         [this] { return is_cancelled(); }, script);
     if (is_cancelled()) throw MatchCancelled();
     const fs::path audio_path(audio);
@@ -209,7 +223,8 @@ BuildResult BuildWorker::run_normal() {
     std::string subtitle_path = inputs_.subtitle;
     if (subtitle_path.empty()) {
         if (!inputs_.audio || inputs_.audio->empty())
-            throw std::runtime_error("Subtitle file is missing and no audio file is provided for auto-transcription.");
+            throw std::runtime_error(
+                "Subtitle file is missing and no audio file is provided for auto-transcription.");
         // The scenes' own words guide the recognizer.
         std::string script;
         for (const Scene& scene : result.scenes) script += scene.text + "\n";
@@ -260,9 +275,10 @@ BuildResult BuildWorker::run_normal() {
         log()->info("Rescued {} scene(s) split across subtitle blocks", rescued);
 
     report("Building timeline...", 97);
-    result.timeline = builder_.build(result.subtitles, result.matches, result.images, result.audio_duration,
-                                     result.scenes);
-    log()->info("Timeline built: {} clips, {:.2f} s", result.timeline.clips.size(), result.timeline.duration);
+    result.timeline = builder_.build(result.subtitles, result.matches, result.images,
+                                     result.audio_duration, result.scenes);
+    log()->info("Timeline built: {} clips, {:.2f} s", result.timeline.clips.size(),
+                result.timeline.duration);
     report("Done", 100);
     return result;
 }

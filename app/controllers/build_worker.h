@@ -2,7 +2,6 @@
 // Runs the whole build pipeline on its own thread: story, subtitles (read or
 // transcribed), images, narration length, matching, pruning, rescue and the timeline.
 #include <QThread>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,8 +23,9 @@ struct BuildServices {
     bool refine_transitions = false;
     // Turns narration audio into SubRip text for builds without subtitles: audio path,
     // progress (percent), cancellation query, the story's text (empty without one).
-    using Transcribe = std::function<std::string(const std::string& audio, const std::function<void(int)>& progress,
-                                                 const std::function<bool()>& cancelled, const std::string& script)>;
+    using Transcribe = std::function<std::string(
+        const std::string& audio, const std::function<void(int)>& progress,
+        const std::function<bool()>& cancelled, const std::string& script)>;
     Transcribe transcribe = default_transcribe();
 
     // The local speech recognizer.
@@ -58,7 +58,8 @@ private:
     BuildResult run_normal();
     void report(const char* message, int percent, const std::string& suffix = "");
     std::map<std::string, std::string> scan_image_folder() const;
-    void resolve_scene_images(std::vector<Scene>& scenes, const std::map<std::string, std::string>& images,
+    void resolve_scene_images(std::vector<Scene>& scenes,
+                              const std::map<std::string, std::string>& images,
                               std::vector<std::string>& warnings) const;
     double probe_audio() const;
     std::string transcribe(const std::string& audio, const std::string& script);

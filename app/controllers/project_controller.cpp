@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Logger log() { return get_logger("vtl.controller"); }
+Logger log() {
+    return get_logger("vtl.controller");
+}
 
 std::string absolute_text(const std::string& path) {
     std::error_code ec;
@@ -21,7 +23,8 @@ std::string absolute_text(const std::string& path) {
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool split_audio_folder(const std::optional<std::string>& audio) {
@@ -36,7 +39,8 @@ ProjectController::ProjectController(AppContext& context, QObject* parent)
     qRegisterMetaType<vf::BuildResult>("vf::BuildResult");
     const AppConfig& config = context_.config();
     undo_stack_.setUndoLimit(config.undo_limit);
-    autosave_ = std::make_unique<AutosaveService>(*context_.repository, context_.config_manager->config_dir(),
+    autosave_ = std::make_unique<AutosaveService>(*context_.repository,
+                                                  context_.config_manager->config_dir(),
                                                   config.autosave_interval, this);
     build_services_.match_threshold = config.match_threshold;
     build_services_.refine_transitions = config.refine_transitions;
@@ -63,7 +67,9 @@ void ProjectController::on_model_edited() {
     emit statsChanged(compute_stats());
 }
 
-Statistics ProjectController::compute_stats() const { return Statistics::compute(*project_); }
+Statistics ProjectController::compute_stats() const {
+    return Statistics::compute(*project_);
+}
 
 void ProjectController::attach_autosave() {
     autosave_->attach([this] { return project_.get(); }, [this] { return project_path_; },
@@ -111,7 +117,9 @@ std::vector<std::string> ProjectController::missing_inputs() const {
     return missing;
 }
 
-bool ProjectController::is_building() const { return worker_ && worker_->isRunning(); }
+bool ProjectController::is_building() const {
+    return worker_ && worker_->isRunning();
+}
 
 void ProjectController::build() {
     if (is_building()) {
@@ -129,9 +137,10 @@ void ProjectController::build() {
     const ProjectPaths& p = project_->paths;
     BuildInputs inputs{p.story.value_or(""), p.subtitle.value_or(""), p.images_dir, p.audio};
     auto* worker = new BuildWorker(std::move(inputs), build_services_, this);
-    connect(worker, &BuildWorker::progressed, this, [this, generation](const QString& message, int percent) {
-        if (generation == generation_) emit buildProgress(message, percent);
-    });
+    connect(worker, &BuildWorker::progressed, this,
+            [this, generation](const QString& message, int percent) {
+                if (generation == generation_) emit buildProgress(message, percent);
+            });
     connect(worker, &BuildWorker::failed, this, [this, generation](const QString& message) {
         if (generation == generation_) emit buildFailed(message);
     });
@@ -226,7 +235,8 @@ void ProjectController::remove_stale_autosaves(const std::string& saved,
         log()->warn("Could not discard autosave: {}", e.what());
     }
     std::vector<std::string> candidates{ProjectRepository::autosave_path(saved)};
-    candidates.push_back(previous ? ProjectRepository::autosave_path(*previous) : recovery_file_path());
+    candidates.push_back(previous ? ProjectRepository::autosave_path(*previous)
+                                  : recovery_file_path());
     const std::string saved_abs = absolute_text(saved);
     for (const auto& candidate : candidates) {
         if (absolute_text(candidate) == saved_abs) continue;
@@ -247,7 +257,8 @@ std::optional<std::string> ProjectController::original_path_for(const std::strin
     if (!ends_with(path, AUTOSAVE_SUFFIX)) return path;
     const fs::path p = absolute_text(path);
     const fs::path config_dir = absolute_text(context_.config_manager->config_dir().string());
-    if (p.parent_path() == config_dir && p.filename().string().rfind("recovery.", 0) == 0) return std::nullopt;
+    if (p.parent_path() == config_dir && p.filename().string().rfind("recovery.", 0) == 0)
+        return std::nullopt;
     return path.substr(0, path.size() - std::string(AUTOSAVE_SUFFIX).size());
 }
 
@@ -291,13 +302,15 @@ bool ProjectController::override_match(int subtitle_index, int scene_number) {
     MatchResult* match = project_->match_for_subtitle(subtitle_index);
     const Scene* scene = project_->scene_by_number(scene_number);
     if (!match || !scene) {
-        log()->error("Override failed: subtitle {} or scene {} not found", subtitle_index, scene_number);
+        log()->error("Override failed: subtitle {} or scene {} not found", subtitle_index,
+                     scene_number);
         return false;
     }
-    if (subtitle_index < 0 || static_cast<size_t>(subtitle_index) >= project_->subtitles.size()) return false;
+    if (subtitle_index < 0 || static_cast<size_t>(subtitle_index) >= project_->subtitles.size())
+        return false;
     const Subtitle& subtitle = project_->subtitles[static_cast<size_t>(subtitle_index)];
-    undo_stack_.push(new OverrideMatchCommand(model_, *match, scene->number, scene->image, subtitle.start,
-                                              subtitle.end, subtitle.text));
+    undo_stack_.push(new OverrideMatchCommand(model_, *match, scene->number, scene->image,
+                                              subtitle.start, subtitle.end, subtitle.text));
     return true;
 }
 

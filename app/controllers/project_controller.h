@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUndoStack>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +72,8 @@ private:
     void on_build_thread_finished(BuildWorker* worker);
     void attach_autosave();
     void install_project(std::unique_ptr<Project> project);
-    void remove_stale_autosaves(const std::string& saved, const std::optional<std::string>& previous);
+    void remove_stale_autosaves(const std::string& saved,
+                                const std::optional<std::string>& previous);
     void remember_recent(const std::string& path);
 
     AppContext& context_;

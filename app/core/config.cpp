@@ -1,10 +1,9 @@
 #include "core/config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "utils/atomic_file.h"
@@ -57,7 +56,8 @@ void AppConfig::add_recent(const std::string& path) {
     const std::string abs = absolute_text(path);
     std::erase(recent_projects, abs);
     recent_projects.insert(recent_projects.begin(), abs);
-    if (recent_projects.size() > static_cast<size_t>(MAX_RECENT)) recent_projects.resize(MAX_RECENT);
+    if (recent_projects.size() > static_cast<size_t>(MAX_RECENT))
+        recent_projects.resize(MAX_RECENT);
 }
 
 void AppConfig::add_template(const std::string& path) {

@@ -1,7 +1,6 @@
 #include "project.h"
 
 #include <QUuid>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -117,7 +116,8 @@ std::vector<Record> list_from(const Json& obj, const char* key, const std::strin
     std::vector<Record> out;
     const Json* list = member(obj, key);
     if (!list || list->is_null()) return out;
-    if (!list->is_array()) fail(where + key, "expected a list, found " + std::string(list->type_name()));
+    if (!list->is_array())
+        fail(where + key, "expected a list, found " + std::string(list->type_name()));
     out.reserve(list->size());
     for (size_t i = 0; i < list->size(); ++i) {
         const Json& item = (*list)[i];
@@ -174,7 +174,10 @@ Scene Scene::from_dict(const Json& obj) {
 // ---- Subtitle
 
 Json Subtitle::to_dict() const {
-    return Json{{"index", index}, {"start", start}, {"end", end}, {"text", text},
+    return Json{{"index", index},
+                {"start", start},
+                {"end", end},
+                {"text", text},
                 {"normalized", normalized}};
 }
 
@@ -299,7 +302,8 @@ Json ProjectPaths::to_dict() const {
 ProjectPaths ProjectPaths::from_dict(const Json& obj) {
     ProjectPaths p;
     auto read = [&](const char* key, std::optional<std::string>& out) {
-        if (const Json* v = member(obj, key)) out = to_optional_text(*v, std::string("paths.") + key);
+        if (const Json* v = member(obj, key))
+            out = to_optional_text(*v, std::string("paths.") + key);
     };
     read("story", p.story);
     read("subtitle", p.subtitle);
@@ -311,8 +315,8 @@ ProjectPaths ProjectPaths::from_dict(const Json& obj) {
 // ---- ViewState
 
 Json ViewState::to_dict() const {
-    return Json{{"zoom", zoom}, {"playhead", playhead}, {"scroll", scroll},
-                {"window_state", window_state}};
+    return Json{
+        {"zoom", zoom}, {"playhead", playhead}, {"scroll", scroll}, {"window_state", window_state}};
 }
 
 ViewState ViewState::from_dict(const Json& obj) {

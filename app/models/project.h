@@ -1,9 +1,8 @@
 #pragma once
 // The project model: plain value records that convert to and from the project file's
 // JSON objects. No dependency on the user-interface toolkit.
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +26,8 @@ class ProjectFormatError : public std::runtime_error {
 public:
     ProjectFormatError(std::string key, std::string problem)
         : std::runtime_error("invalid value for '" + key + "': " + problem),
-          key_(std::move(key)), problem_(std::move(problem)) {}
+          key_(std::move(key)),
+          problem_(std::move(problem)) {}
     const std::string& key() const { return key_; }
     const std::string& problem() const { return problem_; }
     // The same problem, seen from an enclosing object ("story[2]" + ".number").
@@ -158,7 +158,10 @@ class FirstIndex {
 public:
     FirstIndex() = default;
     FirstIndex(const FirstIndex&) {}
-    FirstIndex& operator=(const FirstIndex&) { invalidate(); return *this; }
+    FirstIndex& operator=(const FirstIndex&) {
+        invalidate();
+        return *this;
+    }
     bool operator==(const FirstIndex&) const { return true; }
 
     template <typename Item, typename KeyOf>

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Logger log() { return get_logger("vtl.storage"); }
+Logger log() {
+    return get_logger("vtl.storage");
+}
 
 bool remove_quietly(const fs::path& path, const char* what_format) {
     std::error_code ec;
@@ -91,8 +93,12 @@ void AutosaveService::attach(ProjectProvider project, PathProvider path, DirtyPr
     dirty_ = std::move(dirty);
 }
 
-void AutosaveService::start() { timer_.start(); }
-void AutosaveService::stop() { timer_.stop(); }
+void AutosaveService::start() {
+    timer_.start();
+}
+void AutosaveService::stop() {
+    timer_.stop();
+}
 
 fs::path AutosaveService::lock_path() const {
     return config_dir_ / ("session." + std::to_string(::getpid()) + ".lock");
@@ -108,8 +114,8 @@ void AutosaveService::tick(bool force) {
     if (!project) return;
     if (!force && !dirty_()) return;
     const std::optional<std::string> project_path = path_();
-    const std::string target = project_path ? ProjectRepository::autosave_path(*project_path)
-                                            : recovery_path().string();
+    const std::string target =
+        project_path ? ProjectRepository::autosave_path(*project_path) : recovery_path().string();
     try {
         repository_.save(*project, target);
     } catch (const std::exception& e) {
@@ -130,8 +136,8 @@ void AutosaveService::write_lock(const std::string& autosave_path,
         fs::create_directories(config_dir_);
         AtomicWriteOptions options;
         options.temp_prefix = ".session_";
-        write_file_atomically(lock_path(), lock.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n",
-                              options);
+        write_file_atomically(
+            lock_path(), lock.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n", options);
     } catch (const std::exception& e) {
         log()->error("Could not write session lock: {}", e.what());
     }

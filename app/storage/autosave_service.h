@@ -3,7 +3,6 @@
 // for a crashed session's autosave.
 #include <QObject>
 #include <QTimer>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,7 +35,8 @@ public:
 
     // An autosave even when nothing changed (the emergency save after a crash).
     void save_now() { tick(true); }
-    void write_lock(const std::string& autosave_path, const std::optional<std::string>& project_path);
+    void write_lock(const std::string& autosave_path,
+                    const std::optional<std::string>& project_path);
     void clear_lock();
     void discard_autosave(const std::optional<std::string>& project_path);
     std::optional<std::string> pending_recovery();

@@ -45,7 +45,8 @@ Project ProjectRepository::load(const std::string& path) const {
     } catch (const ProjectFormatError& e) {
         throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
     }
-    get_logger("vtl.storage")->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
+    get_logger("vtl.storage")
+        ->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
     return project;
 }
 

@@ -14,11 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+    return std::strerror(err);
+}
 
 mode_t target_mode(const fs::path& target, const AtomicWriteOptions& options) {
     if (options.mode) return *options.mode;
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
     return 0644;
 }
@@ -57,7 +59,9 @@ void write_file_atomically(const fs::path& target, std::string_view bytes,
     std::vector<char> templ(name.begin(), name.end());
     templ.push_back('\0');
     int fd = ::mkstemps(templ.data(), static_cast<int>(options.temp_suffix.size()));
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create temporary file in " + dir.string());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create temporary file in " + dir.string());
     const std::string temp(templ.data());
 
     try {
@@ -69,7 +73,8 @@ void write_file_atomically(const fs::path& target, std::string_view bytes,
             throw AtomicWriteError(errno_text(errno));
         }
         fd = -1;
-        if (::rename(temp.c_str(), absolute.c_str()) != 0) throw AtomicWriteError(errno_text(errno));
+        if (::rename(temp.c_str(), absolute.c_str()) != 0)
+            throw AtomicWriteError(errno_text(errno));
     } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // The program's logger tree: every logger is a child of the root "vtl" and writes
 // through the root's sinks, so one set-up call (setup_logging) serves them all.
-#include <spdlog/spdlog.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <memory>
 #include <string>

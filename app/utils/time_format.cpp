@@ -1,9 +1,8 @@
 #include "utils/time_format.h"
 
-#include <ctime>
-
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace vf {
 namespace {

@@ -14,7 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::write_file;
 
-fs::path samples() { return test::source_dir() / "samples"; }
+fs::path samples() {
+    return test::source_dir() / "samples";
+}
 
 BuildResult execute(BuildInputs inputs, BuildServices services = {}) {
     BuildWorker worker(std::move(inputs), std::move(services));
@@ -23,8 +25,9 @@ BuildResult execute(BuildInputs inputs, BuildServices services = {}) {
 
 TEST(BuildWorker, SampleProjectEveryClipStartsOnItsScene) {
     test::ensure_gui_app();
-    BuildResult r = execute({(samples() / "story.txt").string(), (samples() / "narration.srt").string(),
-                             (samples() / "images").string(), (samples() / "narration.wav").string()});
+    BuildResult r =
+        execute({(samples() / "story.txt").string(), (samples() / "narration.srt").string(),
+                 (samples() / "images").string(), (samples() / "narration.wav").string()});
     ASSERT_EQ(r.scenes.size(), 8u);
     ASSERT_EQ(r.timeline.clips.size(), 8u);
     for (size_t i = 0; i < r.timeline.clips.size(); ++i) {
@@ -51,9 +54,8 @@ TEST(BuildWorker, ProgressMessagesInOrder) {
                         (samples() / "images").string(), std::nullopt},
                        {});
     std::vector<std::pair<std::string, int>> seen;
-    QObject::connect(&worker, &BuildWorker::progressed, [&](const QString& m, int p) {
-        seen.emplace_back(m.toStdString(), p);
-    });
+    QObject::connect(&worker, &BuildWorker::progressed,
+                     [&](const QString& m, int p) { seen.emplace_back(m.toStdString(), p); });
     worker.execute();
     ASSERT_GE(seen.size(), 6u);
     EXPECT_EQ(seen.front(), std::make_pair(std::string("Parsing story..."), 2));
@@ -61,7 +63,8 @@ TEST(BuildWorker, ProgressMessagesInOrder) {
     EXPECT_EQ(seen[2], std::make_pair(std::string("Scanning images..."), 12));
     EXPECT_EQ(seen.back(), std::make_pair(std::string("Done"), 100));
     bool saw_matching_total = false;
-    for (const auto& [m, p] : seen) saw_matching_total |= (m == "Matching subtitles... 19/19" && p == 95);
+    for (const auto& [m, p] : seen)
+        saw_matching_total |= (m == "Matching subtitles... 19/19" && p == 95);
     EXPECT_TRUE(saw_matching_total);
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].second, seen[i - 1].second);
 }
@@ -74,7 +77,9 @@ TEST(BuildWorker, NoSubtitlesAndNoAudioFails) {
         execute({story.string(), "", dir.path().toStdString(), std::nullopt});
         ADD_FAILURE() << "build succeeded";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Subtitle file is missing and no audio file is provided for auto-transcription.");
+        EXPECT_STREQ(
+            e.what(),
+            "Subtitle file is missing and no audio file is provided for auto-transcription.");
     }
 }
 
@@ -90,7 +95,8 @@ TEST(BuildWorker, MissingImageWarnsAndBuildCompletes) {
     write_file(base / "images" / "1.png", "not really a png");
     BuildResult r = execute({(base / "story.txt").string(), (base / "subs.srt").string(),
                              (base / "images").string(), std::nullopt});
-    EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), "Missing image: 9.jpg (Scene 9)"), 1);
+    EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), "Missing image: 9.jpg (Scene 9)"),
+              1);
     // The block whose image is missing never cuts: the first image keeps showing.
     ASSERT_EQ(r.timeline.clips.size(), 1u);
     EXPECT_DOUBLE_EQ(r.timeline.clips[0].end, 4.0);
@@ -104,12 +110,15 @@ TEST(BuildWorker, SplitAudioFolderMakesOneClipPerFile) {
     ASSERT_TRUE(test::make_tone_wav(audio / "01.wav", 1.0));
     ASSERT_TRUE(test::make_tone_wav(audio / "02.wav", 1.5));
     write_file(audio / "03.wav", "this is not audio");  // undecodable: lasts 3 s
-    write_file(base / "story.txt", "Scene 1\nText: First part.\nImage: 1.png\n\nScene 2\nText: Second part.\nImage: 2.png\n");
+    write_file(
+        base / "story.txt",
+        "Scene 1\nText: First part.\nImage: 1.png\n\nScene 2\nText: Second part.\nImage: 2.png\n");
     write_file(base / "images" / "1.png", "x");
     write_file(base / "images" / "2.png", "x");
     write_file(base / "images" / "3.png", "x");
 
-    BuildResult r = execute({(base / "story.txt").string(), "", (base / "images").string(), audio.string()});
+    BuildResult r =
+        execute({(base / "story.txt").string(), "", (base / "images").string(), audio.string()});
     ASSERT_EQ(r.timeline.clips.size(), 3u);
     EXPECT_NEAR(r.timeline.clips[0].end, 1.0, 0.01);
     EXPECT_NEAR(r.timeline.clips[1].end, 2.5, 0.01);
@@ -153,19 +162,23 @@ TEST(BuildWorker, CancelDuringMatchingDeliversNothing) {
         story += "Scene " + std::to_string(s) + "\nText: Scene number " + std::to_string(s) +
                  " tells of the river, the mill and the miller's daughter.\nImage: 1.png\n\n";
     for (int b = 0; b < 3000; ++b)
-        srt += std::to_string(b + 1) + "\n00:" + (b / 60 < 10 ? "0" : "") + std::to_string(b / 60) + ":" +
-               (b % 60 < 10 ? "0" : "") + std::to_string(b % 60) + ",000 --> 00:" + (b / 60 < 10 ? "0" : "") +
-               std::to_string(b / 60) + ":" + (b % 60 < 10 ? "0" : "") + std::to_string(b % 60) +
-               ",900\nthe river and the mill " + std::to_string(b) + "\n\n";
+        srt += std::to_string(b + 1) + "\n00:" + (b / 60 < 10 ? "0" : "") + std::to_string(b / 60) +
+               ":" + (b % 60 < 10 ? "0" : "") + std::to_string(b % 60) +
+               ",000 --> 00:" + (b / 60 < 10 ? "0" : "") + std::to_string(b / 60) + ":" +
+               (b % 60 < 10 ? "0" : "") + std::to_string(b % 60) + ",900\nthe river and the mill " +
+               std::to_string(b) + "\n\n";
     write_file(base / "story.txt", story);
     write_file(base / "subs.srt", srt);
     write_file(base / "images" / "1.png", "x");
-    BuildWorker worker({(base / "story.txt").string(), (base / "subs.srt").string(), (base / "images").string(),
-                        std::nullopt},
+    BuildWorker worker({(base / "story.txt").string(), (base / "subs.srt").string(),
+                        (base / "images").string(), std::nullopt},
                        {});
-    QObject::connect(&worker, &BuildWorker::progressed, &worker, [&](const QString& m, int) {
-        if (m.startsWith("Matching")) worker.cancel();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &BuildWorker::progressed, &worker,
+        [&](const QString& m, int) {
+            if (m.startsWith("Matching")) worker.cancel();
+        },
+        Qt::DirectConnection);
     QSignalSpy ok(&worker, &BuildWorker::finished_ok);
     QSignalSpy failed(&worker, &BuildWorker::failed);
     worker.start();

@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::write_file;
 
-fs::path samples() { return test::source_dir() / "samples"; }
+fs::path samples() {
+    return test::source_dir() / "samples";
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -106,12 +108,15 @@ TEST(ProjectController, AbandonedBuildResultIgnored) {
         if (hooked) return;
         hooked = true;
         auto* worker = f.controller->findChild<BuildWorker*>();
-        QObject::connect(worker, &BuildWorker::progressed, worker, [&](const QString&, int percent) {
-            if (percent == 96) {
-                reached.release();
-                proceed.acquire();
-            }
-        }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &BuildWorker::progressed, worker,
+            [&](const QString&, int percent) {
+                if (percent == 96) {
+                    reached.release();
+                    proceed.acquire();
+                }
+            },
+            Qt::DirectConnection);
     });
     QSignalSpy finished(f.controller.get(), &ProjectController::buildFinished);
     QSignalSpy cancelled(f.controller.get(), &ProjectController::buildCancelled);
@@ -124,8 +129,10 @@ TEST(ProjectController, AbandonedBuildResultIgnored) {
     // Second build: only the first four blocks of the subtitles.
     const fs::path short_srt = f.base / "short.srt";
     write_file(short_srt,
-               "1\n00:00:00,000 --> 00:00:03,278\nThe old lighthouse stood alone on the northern cliff.\n\n"
-               "2\n00:00:03,578 --> 00:00:07,629\nFor forty years its keeper climbed the stairs every evening.\n");
+               "1\n00:00:00,000 --> 00:00:03,278\nThe old lighthouse stood alone on the northern "
+               "cliff.\n\n"
+               "2\n00:00:03,578 --> 00:00:07,629\nFor forty years its keeper climbed the stairs "
+               "every evening.\n");
     ASSERT_TRUE(f.controller->set_input(KIND_SUBTITLE, short_srt.string()));
     f.controller->build();
     proceed.release();

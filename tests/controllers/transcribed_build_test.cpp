@@ -44,9 +44,10 @@ TEST(TranscribedBuild, ClipsStartNearTrueSceneStarts) {
         test::write_file(base / "images" / (n + ".png"), "x");
         const fs::path raw = base / ("raw" + n + ".wav");
         const fs::path part = base / ("part" + n + ".wav");
-        ASSERT_TRUE(test::run_command("espeak-ng -v en-us -s 155 -w '" + raw.string() + "' '" + SCENES[i] + "'"));
-        ASSERT_TRUE(test::run_command("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" + part.string() +
-                                      "' pad 0 0.6"));
+        ASSERT_TRUE(test::run_command("espeak-ng -v en-us -s 155 -w '" + raw.string() + "' '" +
+                                      SCENES[i] + "'"));
+        ASSERT_TRUE(test::run_command("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" +
+                                      part.string() + "' pad 0 0.6"));
         true_starts.push_back(t);
         t += wav_seconds(part);
         parts += " '" + part.string() + "'";
@@ -55,7 +56,8 @@ TEST(TranscribedBuild, ClipsStartNearTrueSceneStarts) {
     const fs::path narration = base / "narration.wav";
     ASSERT_TRUE(test::run_command("sox" + parts + " '" + narration.string() + "'"));
 
-    BuildWorker worker({(base / "story.txt").string(), "", (base / "images").string(), narration.string()}, {});
+    BuildWorker worker(
+        {(base / "story.txt").string(), "", (base / "images").string(), narration.string()}, {});
     BuildResult r = worker.execute();
     ASSERT_TRUE(r.auto_subtitle_path);
     EXPECT_EQ(*r.auto_subtitle_path, (base / "narration_auto.srt").string());

@@ -16,12 +16,26 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 
-const std::vector<std::string> KEY_ORDER = {
-    "match_threshold", "refine_transitions", "fps", "autosave_interval", "undo_limit", "log_level",
-    "language", "recent_projects", "update_skipped_version", "seen_messages", "capcut_templates",
-    "capcut_default_template", "capcut_recent_export_folder", "capcut_export_name_pattern",
-    "capcut_auto_validate", "capcut_auto_backup", "capcut_debug_mode", "capcut_music_volume_percent",
-    "capcut_loop_music", "show_welcome"};
+const std::vector<std::string> KEY_ORDER = {"match_threshold",
+                                            "refine_transitions",
+                                            "fps",
+                                            "autosave_interval",
+                                            "undo_limit",
+                                            "log_level",
+                                            "language",
+                                            "recent_projects",
+                                            "update_skipped_version",
+                                            "seen_messages",
+                                            "capcut_templates",
+                                            "capcut_default_template",
+                                            "capcut_recent_export_folder",
+                                            "capcut_export_name_pattern",
+                                            "capcut_auto_validate",
+                                            "capcut_auto_backup",
+                                            "capcut_debug_mode",
+                                            "capcut_music_volume_percent",
+                                            "capcut_loop_music",
+                                            "show_welcome"};
 
 TEST(ConfigManager, PartialFileKeepsDefaultsAndSaveWritesAllKeysInOrder) {
     QTemporaryDir dir;
@@ -114,7 +128,9 @@ TEST(Logging, OneLineFormatAndSingleSetup) {
     get_logger("vtl.core")->flush();
     const std::string text = read_file(logs / "app.log");
     EXPECT_TRUE(std::regex_search(
-        text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[WARNING\] vtl\.core: Could not import old settings: x\n)")))
+        text,
+        std::regex(
+            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[WARNING\] vtl\.core: Could not import old settings: x\n)")))
         << text;
     EXPECT_EQ(parse_log_level("bogus"), spdlog::level::info);
     set_root_log_level(spdlog::level::info);

@@ -68,15 +68,18 @@ TEST(ProjectRecord, ClipWithoutIdGetsFreshId) {
 }
 
 TEST(ProjectRecord, NullSceneNumberIsUnmatchedUnlessManual) {
-    MatchResult m = MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null})"));
+    MatchResult m =
+        MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null})"));
     EXPECT_FALSE(m.scene_number.has_value());
     EXPECT_EQ(m.status(), "UNMATCHED");
-    m = MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null, "manual": true})"));
+    m = MatchResult::from_dict(
+        Json::parse(R"({"subtitle_index": 4, "scene_number": null, "manual": true})"));
     EXPECT_EQ(m.status(), "MANUAL");
 }
 
 TEST(ProjectRecord, ConversionsAndDefaults) {
-    Json j = Json::parse(R"({"story": [{"number": "7", "text": 12}], "subtitles": [{"index": 0, "start": "1.5", "end": 2}],
+    Json j = Json::parse(
+        R"({"story": [{"number": "7", "text": 12}], "subtitles": [{"index": 0, "start": "1.5", "end": 2}],
                              "view": {"zoom": 3}})");
     Project p = Project::from_dict(j);
     EXPECT_EQ(p.scenes[0].number, 7);
@@ -139,7 +142,7 @@ TEST(ProjectLookups, ReplacedListAnswersFromNewList) {
 TEST(ProjectRecord, RoundDecimalsLikePython) {
     EXPECT_DOUBLE_EQ(round_decimals(1.00005, 4), 1.0001);  // just above the tie in binary
     EXPECT_DOUBLE_EQ(round_decimals(2.675, 2), 2.67);
-    EXPECT_DOUBLE_EQ(round_decimals(0.125, 2), 0.12);    // exact tie goes to even
+    EXPECT_DOUBLE_EQ(round_decimals(0.125, 2), 0.12);  // exact tie goes to even
     EXPECT_DOUBLE_EQ(round_decimals(-1.23456, 4), -1.2346);
 }
 

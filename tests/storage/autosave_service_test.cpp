@@ -31,13 +31,15 @@ struct Fixture {
     Fixture() {
         test::ensure_gui_app();
         fs::create_directories(config_dir);
-        service.attach([this] { return &project; }, [this] { return path; }, [this] { return dirty; });
+        service.attach([this] { return &project; }, [this] { return path; },
+                       [this] { return dirty; });
     }
     Json lock_json() const { return Json::parse(read_file(service.lock_path())); }
 };
 
 void set_mtime(const fs::path& p, int seconds_from_now) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds_from_now));
+    fs::last_write_time(p,
+                        fs::file_time_type::clock::now() + std::chrono::seconds(seconds_from_now));
 }
 
 // Runs body in a forked child that stays alive until killed; returns its pid once the
@@ -129,22 +131,30 @@ TEST(AutosaveService, DiscardAndClear) {
 TEST(PendingRecovery, RulesForForeignLocks) {
     Fixture f;
     const fs::path base = f.dir.path().toStdString();
-    auto lock = [&](const std::string& name, const Json& j) { write_file(f.config_dir / name, j.dump()); };
+    auto lock = [&](const std::string& name, const Json& j) {
+        write_file(f.config_dir / name, j.dump());
+    };
 
     // Dead process, autosave gone: stale lock deleted.
-    lock("session.999991.lock", {{"autosave", (base / "gone.json.autosave").string()}, {"project", nullptr}, {"pid", 999991}});
+    lock("session.999991.lock", {{"autosave", (base / "gone.json.autosave").string()},
+                                 {"project", nullptr},
+                                 {"pid", 999991}});
     // Dead process, saved project newer than its autosave: deleted without an offer.
     write_file(base / "old.json.autosave", "{}");
     write_file(base / "old.json", "{}");
     set_mtime(base / "old.json.autosave", -100);
-    lock("session.999992.lock", {{"autosave", (base / "old.json.autosave").string()}, {"project", nullptr}, {"pid", 999992}});
+    lock("session.999992.lock", {{"autosave", (base / "old.json.autosave").string()},
+                                 {"project", nullptr},
+                                 {"pid", 999992}});
     // Unparseable lock: left alone.
     write_file(f.config_dir / "session.999993.lock", "{broken");
     // This process's id in a file that is not its own lock: counts as dead, offered.
     write_file(base / "new.json", "{}");
     write_file(base / "new.json.autosave", "{}");
     set_mtime(base / "new.json", -100);
-    lock("session.999994.lock", {{"autosave", (base / "new.json.autosave").string()}, {"project", (base / "new.json").string()}, {"pid", ::getpid()}});
+    lock("session.999994.lock", {{"autosave", (base / "new.json.autosave").string()},
+                                 {"project", (base / "new.json").string()},
+                                 {"pid", ::getpid()}});
 
     auto offered = f.service.pending_recovery();
     ASSERT_TRUE(offered);
@@ -231,12 +241,14 @@ TEST(SaveFaultInjection, KilledSavesNeverLeaveBrokenFiles) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
         kill_and_reap(pid);
-        for (const fs::path& p : {target, fs::path(ProjectRepository::autosave_path(target.string()))}) {
+        for (const fs::path& p :
+             {target, fs::path(ProjectRepository::autosave_path(target.string()))}) {
             if (!fs::exists(p)) continue;
             EXPECT_NO_THROW({
                 Project loaded = repo.load(p.string());
                 EXPECT_EQ(loaded.scenes.size(), 3000u);
-            }) << "round " << round;
+            }) << "round "
+               << round;
         }
     }
     int leftovers = 0;

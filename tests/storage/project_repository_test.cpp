@@ -33,7 +33,7 @@ int count_temp_files(const fs::path& dir) {
 }
 
 mode_t mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -81,7 +81,7 @@ TEST(ProjectRepository, FailedWriteKeepsOldFileAndLeavesNoTemp) {
     // A file-size limit makes the write fail midway, as a full disk would.
     Project big = polish_turkish_project();
     big.scenes.resize(5000, big.scenes[0]);
-    struct rlimit saved{};
+    struct rlimit saved {};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -91,7 +91,8 @@ TEST(ProjectRepository, FailedWriteKeepsOldFileAndLeavesNoTemp) {
         repo.save(big, path.string());
         ADD_FAILURE() << "save should fail";
     } catch (const ProjectRepositoryError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Could not save project to " + path.string() + ": ", 0), 0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("Could not save project to " + path.string() + ": ", 0), 0u)
             << e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -120,11 +121,13 @@ TEST(ProjectRepository, LoadErrors) {
     } cases[] = {
         {"missing.json", "", "Could not load project from "},
         {"garbage.json", "{not json", "Could not load project from "},
-        {"bad_utf8.json", "{\"format\": \"vtl-builder\", \"x\": \"\xff\xfe\"}", "Could not load project from "},
+        {"bad_utf8.json", "{\"format\": \"vtl-builder\", \"x\": \"\xff\xfe\"}",
+         "Could not load project from "},
         {"array.json", "[1, 2]", ""},
         {"no_format.json", "{\"version\": 1}", ""},
         {"other.json", "{\"format\": \"other\"}", ""},
-        {"bad_type.json", R"({"format": "vtl-builder", "story": [{"number": {}}]})", "Could not load project from "},
+        {"bad_type.json", R"({"format": "vtl-builder", "story": [{"number": {}}]})",
+         "Could not load project from "},
     };
     for (const auto& c : cases) {
         const std::string path = dir.filePath(c.name).toStdString();
@@ -133,12 +136,14 @@ TEST(ProjectRepository, LoadErrors) {
             repo.load(path);
             ADD_FAILURE() << c.name << " loaded";
         } catch (const ProjectRepositoryError& e) {
-            const std::string expected =
-                c.message_start.empty() ? path + " is not an Velnor Fenzo project file." : c.message_start + path + ": ";
+            const std::string expected = c.message_start.empty()
+                                             ? path + " is not an Velnor Fenzo project file."
+                                             : c.message_start + path + ": ";
             if (c.message_start.empty())
                 EXPECT_EQ(e.what(), expected) << c.name;
             else
-                EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << c.name << ": " << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u)
+                    << c.name << ": " << e.what();
         }
     }
 }

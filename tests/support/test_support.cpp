@@ -54,8 +54,8 @@ bool run_command(const std::string& command) {
 bool make_tone_wav(const fs::path& path, double seconds, int frequency, int rate) {
     fs::create_directories(path.parent_path());
     const std::string synth = frequency > 0 ? "sine " + std::to_string(frequency) : "sine 0 vol 0";
-    return run_command("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + path.string() + "' synth " +
-                       std::to_string(seconds) + " " + synth);
+    return run_command("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + path.string() +
+                       "' synth " + std::to_string(seconds) + " " + synth);
 }
 
 }  // namespace vf::test

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers shared by the test executables.
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <string>
 
@@ -10,9 +9,15 @@ namespace vf::test {
 namespace fs = std::filesystem;
 
 // Repository test data (tests/data).
-inline fs::path data_dir() { return fs::path(VF_TEST_DATA_DIR); }
-inline fs::path source_dir() { return fs::path(VF_SOURCE_DIR); }
-inline fs::path binary_dir() { return fs::path(VF_BINARY_DIR); }
+inline fs::path data_dir() {
+    return fs::path(VF_TEST_DATA_DIR);
+}
+inline fs::path source_dir() {
+    return fs::path(VF_SOURCE_DIR);
+}
+inline fs::path binary_dir() {
+    return fs::path(VF_BINARY_DIR);
+}
 
 // The read-only shared folder beside the project, or VF_SHARED_DIR from the environment.
 fs::path shared_dir();
