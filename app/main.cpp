@@ -13,7 +13,7 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "core/app_info.h"
-#include "ui/i18n.h"
+#include "i18n/i18n.h"
 
 namespace {
 

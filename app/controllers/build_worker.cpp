@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "audio/audio_probe.h"
-#include "ui/i18n.h"
+#include "i18n/i18n.h"
 #include "utils/atomic_file.h"
 #include "utils/image_discovery.h"
 #include "utils/log.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/i18n.h"
+#include "i18n/i18n.h"
 
 namespace vf {
 

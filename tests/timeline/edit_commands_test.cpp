@@ -7,7 +7,7 @@
 
 #include "support/test_support.h"
 #include "timeline_checks.h"
-#include "ui/i18n.h"
+#include "i18n/i18n.h"
 
 namespace vf {
 namespace {
