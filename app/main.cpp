@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <optional>
 
 #include "audio/media_backend.h"
-#include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "core/app_info.h"
 #include "i18n/i18n.h"
+#include "ui/main_window.h"
+#include "ui/style.h"
 
 namespace {
 
@@ -39,12 +41,26 @@ void install_qt_translation(QApplication& app) {
 
 }  // namespace
 
+// A desktop session is needed; without one (and without an explicit platform such as
+// "offscreen"), say so instead of running a window nobody can see.
+static bool has_display() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#endif
+}
+
 int main(int argc, char** argv) {
     vf::prefer_gstreamer_backend();
-    // Without any display (a server, a container) start offscreen instead of aborting.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!has_display()) {
+        std::cerr << vf::APP_NAME
+                  << " needs a desktop session (no display found); the command-line tool "
+                     "velnor-fenzo-cli works without one.\n";
+        return 2;
+    }
     auto context = vf::AppContext::create();
     context->logger->info("Starting {}", vf::APP_NAME);
     vf::set_language(context->config().language);
@@ -54,28 +70,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(vf::APP_NAME);
     QApplication::setOrganizationName(vf::ORG_NAME);
     if (vf::current_language() == "tr") install_qt_translation(app);
+    vf::apply_dark_theme(app);
 
-    vf::ProjectController controller(*context);
+    vf::MainWindow window(*context);
+    window.show();
+
     const auto argument = project_argument(argc, argv);
-    if (argument && QFileInfo(QString::fromStdString(*argument)).isFile()) {
-        const std::string path =
-            QFileInfo(QString::fromStdString(*argument)).absoluteFilePath().toStdString();
-        try {
-            controller.load(path);
-            std::cout << "Opened " << path << " (" << controller.project().timeline.clips.size()
-                      << " clips)\n";
-        } catch (const std::exception& e) {
-            std::cerr << vf::t("Open failed") << ": " << e.what() << "\n";
-            return 1;
-        }
-    } else if (auto pending = controller.autosave().pending_recovery()) {
-        std::cout << vf::t("A previous session did not shut down cleanly.") << "\n"
-                  << *pending << "\n";
+    const QFileInfo project_file(QString::fromStdString(argument.value_or("")));
+    if (argument && project_file.isFile()) {
+        window.open_path(project_file.absoluteFilePath());
+    } else {
+        window.check_recovery();
     }
-    // The editor window is not part of this build yet; the command-line tool
-    // (velnor-fenzo-cli) builds and exports projects.
-    std::cout << vf::APP_NAME << " " << vf::APP_VERSION
-              << ": the editor window is not available in this build; use velnor-fenzo-cli.\n";
-    controller.shutdown();
-    return 0;
+    return QApplication::exec();
 }

@@ -138,13 +138,19 @@ void BM_TimelineEdits(benchmark::State& state) {
     Project project = make_project(std::filesystem::path(images.path().toStdString()));
     TimelineModel model;
     model.set_project(&project);
-    // With the argument 1 the statistics are refreshed after every model signal, as the
-    // owner of the project does; 0 measures the model and the commands alone.
+    // With the argument 1 the statistics are refreshed once per event-loop turn in which the
+    // model signalled, as the owner of the project does; 0 measures the model and the
+    // commands alone.
     long signals_seen = 0;
+    bool stats_pending = false;
     Statistics stats = Statistics::compute(project);
     auto refresh = [&] {
-        if (state.range(0)) stats = Statistics::compute(project);
+        stats_pending = true;
         ++signals_seen;
+    };
+    auto end_of_turn = [&] {
+        if (state.range(0) && stats_pending) stats = Statistics::compute(project);
+        stats_pending = false;
     };
     QObject::connect(&model, &TimelineModel::clipsChanged, refresh);
     QObject::connect(&model, &TimelineModel::matchesChanged, refresh);
@@ -157,12 +163,15 @@ void BM_TimelineEdits(benchmark::State& state) {
         QUndoCommand* command = next_edit(model, project, rng);
         const auto start = Timings::now();
         stack.push(command);
+        end_of_turn();
         push.add(start);
         auto mark = Timings::now();
         stack.undo();
+        end_of_turn();
         undo.add(mark);
         mark = Timings::now();
         stack.redo();
+        end_of_turn();
         redo.add(mark);
         cycle.add(start);
     }

@@ -64,6 +64,16 @@ void ProjectController::mark_dirty(bool value) {
 
 void ProjectController::on_model_edited() {
     mark_dirty(true);
+    // One edit raises several model signals; the statistics are recomputed once, when
+    // control returns to the event loop.
+    if (stats_pending_) return;
+    stats_pending_ = true;
+    QMetaObject::invokeMethod(this, &ProjectController::emit_pending_stats, Qt::QueuedConnection);
+}
+
+void ProjectController::emit_pending_stats() {
+    if (!stats_pending_) return;
+    stats_pending_ = false;
     emit statsChanged(compute_stats());
 }
 

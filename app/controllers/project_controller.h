@@ -68,6 +68,7 @@ signals:
 
 private:
     void on_model_edited();
+    void emit_pending_stats();
     void on_build_result(int generation, const BuildResult& result);
     void on_build_thread_finished(BuildWorker* worker);
     void attach_autosave();
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<AutosaveService> autosave_;
     BuildServices build_services_;
     bool dirty_ = false;
+    bool stats_pending_ = false;
     QPointer<BuildWorker> worker_;
     int generation_ = 0;
 };

@@ -39,6 +39,14 @@ Project ProjectRepository::load(const std::string& path) const {
     }
     if (!data.is_object() || !data.contains("format") || data["format"] != PROJECT_FORMAT)
         throw ProjectRepositoryError(path + " is not an Velnor Fenzo project file.");
+    // A newer program may keep data this one does not know; opening and saving it here
+    // would silently drop that data.
+    if (const auto version = data.find("version");
+        version != data.end() && version->is_number() && version->get<double>() > PROJECT_VERSION)
+        throw ProjectRepositoryError(path +
+                                     " was saved by a newer version of Velnor Fenzo "
+                                     "(project format " +
+                                     version->dump() + "); update the program to open it.");
     Project project;
     try {
         project = Project::from_dict(data);

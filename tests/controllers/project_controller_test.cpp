@@ -205,5 +205,22 @@ TEST(ProjectController, LoadRescansImagesAndKeepsPickedOnes) {
     EXPECT_FALSE(loaded.count("gone.png"));
 }
 
+// An edit raises several model signals; the statistics are recomputed once per event-loop
+// turn, not once per signal.
+TEST(ProjectController, StatisticsRefreshCoalescedPerTurn) {
+    Fixture f;
+    QSignalSpy stats(f.controller.get(), &ProjectController::statsChanged);
+    emit f.controller->model().clipsChanged();
+    emit f.controller->model().matchesChanged();
+    emit f.controller->model().clipsChanged();
+    EXPECT_EQ(stats.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stats.count(), 1);
+    EXPECT_TRUE(f.controller->dirty());
+    emit f.controller->model().clipsChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stats.count(), 2);
+}
+
 }  // namespace
 }  // namespace vf

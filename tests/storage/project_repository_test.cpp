@@ -128,6 +128,7 @@ TEST(ProjectRepository, LoadErrors) {
         {"other.json", "{\"format\": \"other\"}", ""},
         {"bad_type.json", R"({"format": "vtl-builder", "story": [{"number": {}}]})",
          "Could not load project from "},
+        {"newer.json", R"({"format": "vtl-builder", "version": 2})", ""},
     };
     for (const auto& c : cases) {
         const std::string path = dir.filePath(c.name).toStdString();
@@ -136,9 +137,13 @@ TEST(ProjectRepository, LoadErrors) {
             repo.load(path);
             ADD_FAILURE() << c.name << " loaded";
         } catch (const ProjectRepositoryError& e) {
-            const std::string expected = c.message_start.empty()
-                                             ? path + " is not an Velnor Fenzo project file."
-                                             : c.message_start + path + ": ";
+            const bool newer = std::string(c.name) == "newer.json";
+            const std::string expected =
+                newer ? path +
+                            " was saved by a newer version of Velnor Fenzo (project format 2); "
+                            "update the program to open it."
+                : c.message_start.empty() ? path + " is not an Velnor Fenzo project file."
+                                          : c.message_start + path + ": ";
             if (c.message_start.empty())
                 EXPECT_EQ(e.what(), expected) << c.name;
             else

@@ -1,0 +1,190 @@
+#include "ui/main_window.h"
+
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "capcut/template_manager.h"
+#include "controllers/project_controller.h"
+#include "core/app_context.h"
+#include "core/app_info.h"
+#include "i18n/i18n.h"
+#include "models/project.h"
+#include "ui/panels/explorer_panel.h"
+#include "utils/log.h"
+
+namespace vf {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> log() {
+    return get_logger("vtl.ui");
+}
+
+// Stands in the window's layout for a panel that this build does not have yet.
+QWidget* placeholder(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet("color: #8a8d99;");
+    label->setMinimumSize(120, 80);
+    return label;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<UserPrompts> prompts)
+    : QMainWindow(parent),
+      context_(context),
+      config_(context.config()),
+      prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()),
+      settings_(ORG_NAME, APP_NAME) {
+    controller_ = new ProjectController(context_, this);
+    template_manager_ = std::make_unique<TemplateManager>(
+        TemplateSettings{config_.capcut_templates, config_.capcut_default_template,
+                         [this] { context_.config_manager->save(); }});
+
+    setWindowTitle(QString::fromUtf8(APP_NAME) + QString::fromUtf8(" \u2014 ") + PUBLISHER);
+    resize(1440, 900);
+    setDockNestingEnabled(true);
+
+    build_central_area();
+    build_docks();
+    build_actions();
+    build_menus();
+    build_toolbar();
+    wire_signals();
+    restore_window_state();
+    controller_->autosave().start();
+    refresh_all_panels();
+    reload_default_template();
+    log()->info("{} ready", APP_NAME);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_central_area() {
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->addWidget(placeholder(t(QString("Preview")), splitter_));
+    splitter_->addWidget(placeholder(t(QString("Timeline")), splitter_));
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+    splitter_->setSizes({500, 320});
+    setCentralWidget(splitter_);
+}
+
+QDockWidget* MainWindow::add_dock(const char* title, QWidget* panel, Qt::DockWidgetArea area,
+                                  const char* object_name) {
+    auto* dock = new QDockWidget(t(QString(title)), this);
+    dock->setObjectName(object_name);
+    dock->setWidget(panel);
+    addDockWidget(area, dock);
+    return dock;
+}
+
+void MainWindow::build_docks() {
+    explorer_ = new ExplorerPanel(this);
+    explorer_dock_ =
+        add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock");
+
+    statistics_ = new QWidget(this);
+    auto* stats_layout = new QVBoxLayout(statistics_);
+    statistics_text_ = new QLabel(statistics_);
+    statistics_text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    statistics_text_->setWordWrap(true);
+    stats_layout->addWidget(statistics_text_);
+    stats_dock_ = add_dock("Statistics", statistics_, Qt::RightDockWidgetArea, "statsDock");
+    search_dock_ = add_dock("Search", placeholder(t(QString("Search")), this),
+                            Qt::RightDockWidgetArea, "searchDock");
+    splitDockWidget(stats_dock_, search_dock_, Qt::Vertical);
+    inspector_dock_ = add_dock("Match Inspector", placeholder(t(QString("Match Inspector")), this),
+                               Qt::BottomDockWidgetArea, "inspectorDock");
+    console_dock_ = add_dock("Console", placeholder(t(QString("Console")), this),
+                             Qt::BottomDockWidgetArea, "consoleDock");
+    tabifyDockWidget(inspector_dock_, console_dock_);
+    inspector_dock_->raise();
+}
+
+void MainWindow::wire_signals() {
+    ProjectController* c = controller_;
+    connect(c, &ProjectController::filesChanged, this, &MainWindow::refresh_all_panels);
+    connect(c, &ProjectController::projectChanged, this, &MainWindow::on_project_changed);
+    connect(c, &ProjectController::buildStarted, this, &MainWindow::on_build_started);
+    connect(c, &ProjectController::buildProgress, this, &MainWindow::on_build_progress);
+    connect(c, &ProjectController::buildFinished, this, &MainWindow::on_build_finished);
+    connect(c, &ProjectController::buildFailed, this, &MainWindow::on_build_failed);
+    connect(c, &ProjectController::buildCancelled, this, &MainWindow::on_build_cancelled);
+    connect(c, &ProjectController::statsChanged, this, &MainWindow::on_stats_changed);
+    connect(c, &ProjectController::dirtyChanged, this, &MainWindow::update_title);
+    connect(&c->autosave(), &AutosaveService::saved, this,
+            [this](const QString& path) { message(t(QString("Auto-saved: ")) + path, 3000); });
+    connect(explorer_, &ExplorerPanel::fileSelected, this, &MainWindow::on_file_selected);
+}
+
+void MainWindow::refresh_all_panels() {
+    const Statistics stats = controller_->compute_stats();
+    explorer_->update_from_project(controller_->project(), stats);
+    on_stats_changed(stats);
+    build_button_->setEnabled(!controller_->is_building() && controller_->missing_inputs().empty());
+    update_export_enabled();
+    update_title();
+}
+
+void MainWindow::on_project_changed() {
+    const Project& project = controller_->project();
+    restore_project_window_state();
+    (void)project;
+    start_waveform();
+    refresh_all_panels();
+}
+
+void MainWindow::on_stats_changed(const Statistics& stats) {
+    explorer_->update_from_project(controller_->project(), stats);
+    statistics_text_->setText(QString("%1 %2\n%3 %4\n%5 %6\n%7 %8")
+                                  .arg(stats.scene_count)
+                                  .arg(t(QString("scenes")))
+                                  .arg(stats.subtitle_count)
+                                  .arg(t(QString("blocks")))
+                                  .arg(controller_->project().timeline.clips.size())
+                                  .arg(t(QString("clips")))
+                                  .arg(stats.images_used)
+                                  .arg(t(QString("images"))));
+    update_export_enabled();
+}
+
+void MainWindow::update_export_enabled() {
+    const bool usable = template_manager_->has_valid_default();
+    const bool ready = !controller_->project().timeline.clips.empty();
+    export_button_->setEnabled(usable && ready);
+    act_export_capcut->setEnabled(usable && ready);
+    const auto current = usable ? template_manager_->default_template(false) : std::nullopt;
+    template_button_->setText(current
+                                  ? t(QString("Template: ")) + QString::fromStdString(current->name)
+                                  : t(QString("Choose Template")));
+}
+
+void MainWindow::update_title() {
+    const auto& path = controller_->project_path();
+    QString name =
+        path ? QFileInfo(QString::fromStdString(*path)).fileName() : t(QString("Untitled"));
+    if (controller_->dirty()) name += "*";
+    setWindowTitle(name + QString::fromUtf8(" \u2014 ") + APP_NAME + QString::fromUtf8(" \u00b7 ") +
+                   PUBLISHER);
+}
+
+void MainWindow::message(const QString& text, int timeout_ms) {
+    statusBar()->showMessage(text, timeout_ms);
+}
+
+void MainWindow::show_box(MessageKind kind, const QString& title, const QString& text) {
+    prompts_->show_message(this, kind, title, text);
+}
+
+void MainWindow::not_available() {
+    message(t(QString("Not available in this version yet")), 4000);
+}
+
+}  // namespace vf

@@ -1,0 +1,189 @@
+#pragma once
+// The program's only top-level window. It owns the project controller and the media
+// services, lays out the centre and the five docks, defines the actions, and wires the
+// signals of every part; the workflows behind the actions live in the main_window_*.cpp
+// files beside this one.
+#include <QMainWindow>
+#include <QPointer>
+#include <QSettings>
+#include <memory>
+
+#include "controllers/build_result.h"
+#include "models/statistics.h"
+#include "ui/user_prompts.h"
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+
+namespace vf {
+
+struct AppContext;
+struct AppConfig;
+struct Project;
+struct WaveformResult;
+class ExplorerPanel;
+class ProjectController;
+class TemplateManager;
+class WaveformLoader;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int WAIT_BUILD_MS = 5000;
+    static constexpr int WAIT_WAVEFORM_MS = 3000;
+
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr,
+                        std::unique_ptr<UserPrompts> prompts = nullptr);
+    ~MainWindow() override;
+
+    // Start-up entry points.
+    void check_recovery();
+    void open_path(const QString& path);
+
+    ProjectController& controller() { return *controller_; }
+    ExplorerPanel& explorer() { return *explorer_; }
+    TemplateManager& template_manager() { return *template_manager_; }
+    QString waveform_label() const { return waveform_label_; }
+    QPushButton* build_button() const { return build_button_; }
+    QPushButton* cancel_build_button() const { return cancel_build_button_; }
+    QPushButton* export_button() const { return export_button_; }
+    QPushButton* template_button() const { return template_button_; }
+    QProgressBar* progress_bar() const { return progress_; }
+    QMenu* recent_menu() const { return recent_menu_; }
+
+    // Build texts arrive formed; a known prefix is translated and the rest kept.
+    static QString translate_build_message(const QString& text);
+
+    // Every action by its member name, for menus, tests and the shortcut table.
+    QAction* act_new = nullptr;
+    QAction* act_open = nullptr;
+    QAction* act_save = nullptr;
+    QAction* act_save_as = nullptr;
+    QAction* act_quit = nullptr;
+    QAction* act_undo = nullptr;
+    QAction* act_redo = nullptr;
+    QAction* act_delete = nullptr;
+    QAction* act_duplicate = nullptr;
+    QAction* act_play = nullptr;
+    QAction* act_stop = nullptr;
+    QAction* act_prev_scene = nullptr;
+    QAction* act_next_scene = nullptr;
+    QAction* act_zoom_in = nullptr;
+    QAction* act_zoom_out = nullptr;
+    QAction* act_zoom_fit = nullptr;
+    QAction* act_find = nullptr;
+    QAction* act_cancel_build = nullptr;
+    QAction* act_select_template = nullptr;
+    QAction* act_manage_templates = nullptr;
+    QAction* act_export_capcut = nullptr;
+    QAction* act_story_builder = nullptr;
+    QAction* act_guide = nullptr;
+    QAction* act_tutorial = nullptr;
+    QAction* act_welcome = nullptr;
+    QAction* act_about = nullptr;
+    QAction* act_check_updates = nullptr;
+    QAction* act_demo = nullptr;
+    QAction* act_licenses = nullptr;
+    QAction* act_lang_tr = nullptr;
+    QAction* act_lang_en = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Construction (main_window.cpp, main_window_actions.cpp).
+    void build_central_area();
+    void build_docks();
+    QDockWidget* add_dock(const char* title, QWidget* panel, Qt::DockWidgetArea area,
+                          const char* object_name);
+    void build_actions();
+    void build_menus();
+    void build_toolbar();
+    void build_status_bar();
+    void wire_signals();
+    QAction* make_action(const char* text, const QList<QKeySequence>& shortcuts,
+                         void (MainWindow::*slot)());
+
+    // Refresh rules.
+    void refresh_all_panels();
+    void on_project_changed();
+    void on_stats_changed(const Statistics& stats);
+    void update_export_enabled();
+    void update_title();
+
+    // Project files (main_window_project.cpp).
+    void on_new();
+    void on_open();
+    void on_save();
+    void on_save_as();
+    bool save_to(const std::optional<std::string>& path);
+    bool confirm_discard();
+    void rebuild_recent_menu();
+    void capture_view_state();
+    void restore_window_state();
+    void restore_project_window_state();
+    void on_language_changed(const QString& code);
+    void show_config_problem();
+
+    // Build, inputs and narration (main_window_build.cpp).
+    void on_build();
+    void on_cancel_build();
+    void on_build_started();
+    void on_build_progress(const QString& text, int percent);
+    void on_build_finished(const BuildResult& result);
+    void on_build_failed(const QString& text);
+    void on_build_cancelled();
+    void set_building(bool building);
+    void on_file_selected(const QString& kind, const QString& path);
+    void start_waveform();
+    void stop_waveform_loader();
+    void wait_waveform_loaders(int timeout_ms = WAIT_WAVEFORM_MS);
+    void on_waveform_loaded(const WaveformResult& result, int generation, const QString& name);
+    void on_waveform_finished(WaveformLoader* loader);
+    void set_waveform_label(const QString& label);
+
+    // Templates (main_window_templates.cpp).
+    void reload_default_template();
+    void on_select_template();
+
+    // Not yet available in this build: say so instead of doing nothing.
+    void not_available();
+
+    void message(const QString& text, int timeout_ms = 0);
+    void show_box(MessageKind kind, const QString& title, const QString& text);
+
+    AppContext& context_;
+    AppConfig& config_;
+    std::unique_ptr<UserPrompts> prompts_;
+    ProjectController* controller_ = nullptr;
+    std::unique_ptr<TemplateManager> template_manager_;
+    QPointer<WaveformLoader> waveform_loader_;
+    int waveform_generation_ = 0;
+    QString waveform_label_;
+    QSettings settings_;
+
+    QSplitter* splitter_ = nullptr;
+    ExplorerPanel* explorer_ = nullptr;
+    QWidget* statistics_ = nullptr;
+    QLabel* statistics_text_ = nullptr;
+    QDockWidget* explorer_dock_ = nullptr;
+    QDockWidget* stats_dock_ = nullptr;
+    QDockWidget* search_dock_ = nullptr;
+    QDockWidget* inspector_dock_ = nullptr;
+    QDockWidget* console_dock_ = nullptr;
+    QPushButton* build_button_ = nullptr;
+    QPushButton* cancel_build_button_ = nullptr;
+    QAction* cancel_build_slot_ = nullptr;
+    QPushButton* template_button_ = nullptr;
+    QPushButton* export_button_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+};
+
+}  // namespace vf

@@ -1,0 +1,97 @@
+#include "ui/panels/file_slot.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "i18n/i18n.h"
+#include "utils/image_discovery.h"
+
+namespace vf {
+
+namespace {
+
+// The last component of a path, trailing separators ignored; the whole path when empty.
+QString last_component(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && (trimmed.endsWith('/') || trimmed.endsWith('\\'))) trimmed.chop(1);
+    const int cut = std::max(trimmed.lastIndexOf('/'), trimmed.lastIndexOf('\\'));
+    const QString name = trimmed.mid(cut + 1);
+    return name.isEmpty() ? path : name;
+}
+
+QString file_filter(const QString& kind) {
+    if (kind == KIND_STORY) return "Story files (*.txt)";
+    if (kind == KIND_SUBTITLE) return "Subtitle files (*.srt)";
+    if (kind == KIND_AUDIO) return "Audio files (*.mp3 *.wav *.m4a *.aac *.flac *.ogg)";
+    return {};
+}
+
+}  // namespace
+
+QString choose_with_dialog(QWidget* parent, const QString& kind, const QString& title,
+                           const QString& filter) {
+    if (kind == KIND_IMAGES) return QFileDialog::getExistingDirectory(parent, title);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+FileSlot::FileSlot(QString kind, const QString& title, QWidget* parent)
+    : QFrame(parent), kind_(std::move(kind)), title_(title) {
+    setObjectName("FileSlot");
+    setFrameShape(QFrame::StyledPanel);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(t(QString("Drop a file here or click to browse")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(1);
+    auto* heading = new QLabel(title_, this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    value_ = new QLabel(this);
+    value_->setWordWrap(true);
+    layout->addWidget(heading);
+    layout->addWidget(value_);
+    chooser_ = [this](const QString& k, const QString& t, const QString& f) {
+        return choose_with_dialog(this, k, t, f);
+    };
+    set_path(std::nullopt);
+}
+
+void FileSlot::set_path(const std::optional<QString>& path, const QString& detail) {
+    set_ = path.has_value();
+    if (set_) {
+        QString text = last_component(*path);
+        if (!detail.isEmpty()) text += "  (" + detail + ")";
+        value_->setText(text);
+        value_->setToolTip(QDir::toNativeSeparators(*path));
+    } else {
+        value_->setText(t(QString("— not set —")));
+        value_->setToolTip({});
+    }
+    apply_style();
+}
+
+QString FileSlot::value_text() const {
+    return value_->text();
+}
+
+void FileSlot::apply_style() {
+    setStyleSheet(
+        QString("FileSlot { border: 1px solid %1; border-radius: 6px; background: #26272e; }")
+            .arg(set_ ? "#3fa66a" : "#3a3c46"));
+    value_->setStyleSheet(
+        QString("color: %1; background: transparent;").arg(set_ ? "#d8dae2" : "#8a8d99"));
+}
+
+void FileSlot::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
+    const QString title = kind_ == KIND_IMAGES ? t(QString("Choose images folder"))
+                                               : t(QString("Choose")) + ": " + title_;
+    const QString chosen = chooser_(kind_, title, file_filter(kind_));
+    if (!chosen.isEmpty()) emit fileSelected(kind_, chosen);
+}
+
+}  // namespace vf

@@ -1,0 +1,302 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "controllers/project_controller.h"
+#include "core/app_context.h"
+#include "i18n/i18n.h"
+#include "storage/project_repository.h"
+#include "support/test_support.h"
+#include "ui/fake_prompts.h"
+#include "ui/panels/explorer_panel.h"
+#include "ui/widget_app.h"
+#include "utils/image_discovery.h"
+
+namespace vf {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path samples() {
+    return test::source_dir() / "samples";
+}
+
+QString q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+struct Window {
+    QTemporaryDir dir;
+    fs::path base = dir.path().toStdString();
+    test::PromptLog prompts;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Window(const std::string& language = "en") {
+        test::ensure_widget_app();
+        set_language(language);
+        context = AppContext::create_in(base / "config");
+        context->config().language = language;
+        window = std::make_unique<MainWindow>(*context, nullptr,
+                                              std::make_unique<test::FakePrompts>(prompts));
+    }
+    ~Window() {
+        prompts.unsaved_answers.assign(4, UnsavedAnswer::Discard);
+        window->close();
+        set_language("en");
+    }
+    ProjectController& controller() { return window->controller(); }
+
+    void drop(const std::vector<fs::path>& paths) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const auto& path : paths) urls << QUrl::fromLocalFile(q(path));
+        mime->setUrls(urls);
+        ExplorerPanel& explorer = window->explorer();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&explorer, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&explorer, &drop);
+        delete mime;
+    }
+    void drop_sample_inputs() {
+        drop({samples() / "story.txt", samples() / "narration.srt", samples() / "narration.wav",
+              samples() / "images"});
+    }
+    bool build() {
+        QSignalSpy finished(&controller(), &ProjectController::buildFinished);
+        QTest::mouseClick(window->build_button(), Qt::LeftButton);
+        return finished.count() > 0 || finished.wait(120000);
+    }
+    QString status() { return window->statusBar()->currentMessage(); }
+};
+
+TEST(MainWindow, FreshWindowHasUntitledTitleAndDisabledBuildAndExport) {
+    Window w;
+    EXPECT_EQ(w.window->windowTitle(), QString::fromUtf8("Untitled — Velnor Fenzo · Velnor Works"));
+    EXPECT_FALSE(w.window->build_button()->isEnabled());
+    EXPECT_FALSE(w.window->export_button()->isEnabled());
+    EXPECT_FALSE(w.window->act_export_capcut->isEnabled());
+    EXPECT_FALSE(w.window->act_cancel_build->isEnabled());
+    EXPECT_EQ(w.window->template_button()->text(), "Choose Template");
+    EXPECT_FALSE(w.window->recent_menu()->isEnabled());
+    EXPECT_EQ(w.status(), "Drop story.txt, subtitle.srt, voice.mp3 and images to begin");
+}
+
+TEST(MainWindow, ShortcutsFollowTheTableWithoutDuplicates) {
+    Window w;
+    MainWindow& m = *w.window;
+    const auto has = [](QAction* action, const char* sequence) {
+        return action->shortcuts().contains(QKeySequence(sequence));
+    };
+    EXPECT_TRUE(has(m.act_save_as, "Ctrl+Shift+S"));
+    EXPECT_EQ(m.act_save_as->shortcuts().count(QKeySequence("Ctrl+Shift+S")), 1);
+    EXPECT_TRUE(has(m.act_quit, "Ctrl+Q"));
+    EXPECT_EQ(m.act_delete->shortcuts().value(0), QKeySequence("Backspace"));
+    EXPECT_TRUE(has(m.act_prev_scene, "PgUp") && has(m.act_prev_scene, "Ctrl+Left") &&
+                has(m.act_prev_scene, "["));
+    EXPECT_TRUE(has(m.act_next_scene, "PgDown") && has(m.act_next_scene, "]"));
+    EXPECT_TRUE(has(m.act_zoom_fit, "Ctrl+0"));
+    EXPECT_TRUE(has(m.act_cancel_build, "Ctrl+."));
+    EXPECT_TRUE(has(m.act_export_capcut, "Ctrl+E"));
+    EXPECT_TRUE(has(m.act_select_template, "Ctrl+T"));
+    EXPECT_EQ(m.act_quit->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(m.act_about->menuRole(), QAction::AboutRole);
+}
+
+TEST(MainWindow, DroppedInputsFillTheSlotsAndEnableTheBuild) {
+    Window w;
+    w.drop({samples() / "notes.pdf"});  // not an input: ignored
+    EXPECT_FALSE(w.window->explorer().slot(KIND_STORY)->is_set());
+    w.drop_sample_inputs();
+    for (const char* kind : {KIND_STORY, KIND_SUBTITLE, KIND_AUDIO, KIND_IMAGES})
+        EXPECT_TRUE(w.window->explorer().slot(kind)->is_set()) << kind;
+    EXPECT_TRUE(w.window->build_button()->isEnabled());
+    EXPECT_TRUE(w.window->waveform_label().startsWith("narration.wav"));
+    EXPECT_TRUE(w.window->windowTitle().startsWith("Untitled*"));
+}
+
+TEST(MainWindow, SlotClickReportsTheChosenFile) {
+    Window w;
+    FileSlot* slot = w.window->explorer().slot(KIND_STORY);
+    QString asked_title;
+    slot->set_chooser([&](const QString&, const QString& title, const QString&) {
+        asked_title = title;
+        return q(samples() / "story.txt");
+    });
+    QTest::mouseClick(slot, Qt::LeftButton);
+    EXPECT_EQ(asked_title, "Choose: Story (story.txt)");
+    EXPECT_TRUE(slot->is_set());
+    EXPECT_TRUE(slot->value_text().startsWith("story.txt"));
+}
+
+TEST(MainWindow, BuildShowsProgressThenTheSummary) {
+    Window w;
+    w.drop_sample_inputs();
+    QSignalSpy started(&w.controller(), &ProjectController::buildStarted);
+    ASSERT_TRUE(w.build());
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_FALSE(w.window->progress_bar()->isVisible());
+    EXPECT_FALSE(w.window->act_cancel_build->isEnabled());
+    EXPECT_EQ(w.status(), "Timeline built: 8 clips, 19/19 subtitles matched");
+    EXPECT_EQ(w.window->explorer().slot(KIND_STORY)->value_text(), "story.txt  (8 scenes)");
+}
+
+TEST(MainWindow, UnsavedChangesQuestionDecidesTheClose) {
+    Window w;
+    w.drop({samples() / "story.txt"});
+    ASSERT_TRUE(w.controller().dirty());
+    w.window->show();
+    w.prompts.unsaved_answers = {UnsavedAnswer::Cancel};
+    EXPECT_FALSE(w.window->close());
+    // Save on an untitled project becomes save-as; cancelling that keeps the window open.
+    w.prompts.unsaved_answers = {UnsavedAnswer::Save};
+    EXPECT_FALSE(w.window->close());
+    EXPECT_TRUE(w.prompts.file_dialogs.contains("Save project"));
+    // Save with a file name writes the project and closes.
+    const fs::path target = w.base / "saved.json";
+    w.prompts.unsaved_answers = {UnsavedAnswer::Save};
+    w.prompts.file_answers = {q(target)};
+    EXPECT_TRUE(w.window->close());
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(w.context->config().recent_projects.front(), target.string());
+}
+
+TEST(MainWindow, SaveOpenAndRecentMenu) {
+    Window w;
+    w.drop({samples() / "story.txt", samples() / "images"});
+    const fs::path target = w.base / "project.json";
+    w.prompts.file_answers = {q(target)};
+    w.window->act_save->trigger();
+    EXPECT_FALSE(w.controller().dirty());
+    EXPECT_EQ(w.window->windowTitle(),
+              QString::fromUtf8("project.json — Velnor Fenzo · Velnor Works"));
+    EXPECT_TRUE(w.status().startsWith("Saved: "));
+    ASSERT_EQ(w.window->recent_menu()->actions().size(), 1);
+
+    w.prompts.unsaved_answers.clear();
+    w.window->act_new->trigger();
+    EXPECT_FALSE(w.controller().project_path().has_value());
+    w.window->recent_menu()->actions().front()->trigger();
+    EXPECT_EQ(w.controller().project_path(), target.string());
+    EXPECT_TRUE(w.window->explorer().slot(KIND_STORY)->is_set());
+}
+
+TEST(MainWindow, BadProjectFilesGiveAClearMessageAndKeepTheProject) {
+    Window w;
+    w.drop({samples() / "story.txt"});
+    const fs::path newer = w.base / "newer.json";
+    test::write_file(newer, R"({"format": "vtl-builder", "version": 99, "story": []})");
+    const fs::path binary = w.base / "binary.json";
+    test::write_file(binary, std::string("\x00\x01\xff\xfe garbage", 12));
+    const fs::path empty = w.base / "empty.json";
+    test::write_file(empty, "");
+    for (const auto& path : {newer, binary, empty, w.base / "missing.json"}) {
+        w.prompts.messages.clear();
+        w.window->open_path(q(path));
+        ASSERT_EQ(w.prompts.messages.size(), 1) << path;
+        EXPECT_TRUE(w.prompts.messages.front().startsWith("Open failed|")) << path;
+        EXPECT_GT(w.prompts.messages.front().size(), QString("Open failed|").size());
+        EXPECT_TRUE(w.controller().project().paths.story.has_value());
+        EXPECT_TRUE(w.controller().dirty());
+    }
+}
+
+TEST(MainWindow, BadInputFilesAreRefusedOrReportedWithoutCrash) {
+    Window w;
+    const fs::path empty_story = w.base / "story.txt";
+    test::write_file(empty_story, "");
+    const fs::path binary_story = w.base / "bin" / "story.txt";
+    test::write_file(binary_story, std::string(4096, '\xff'));
+    const fs::path unreadable = w.base / "locked.srt";
+    test::write_file(unreadable, "1\n00:00:00,000 --> 00:00:01,000\nHi\n");
+    fs::permissions(unreadable, fs::perms::none);
+    w.drop({empty_story, binary_story, unreadable});
+    // Whatever was accepted, building reports a clear failure instead of crashing.
+    w.drop({samples() / "images"});
+    QSignalSpy failed(&w.controller(), &ProjectController::buildFailed);
+    QSignalSpy finished(&w.controller(), &ProjectController::buildFinished);
+    w.controller().build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() + finished.count() > 0; }, 120000));
+    if (failed.count()) {
+        ASSERT_FALSE(w.prompts.messages.isEmpty());
+        EXPECT_TRUE(w.prompts.messages.back().startsWith("Build failed|"));
+    }
+    fs::permissions(unreadable, fs::perms::owner_all);
+}
+
+TEST(MainWindow, DroppingAFolderOfTenThousandFilesStaysResponsive) {
+    Window w;
+    const fs::path folder = w.base / "many";
+    fs::create_directories(folder);
+    for (int i = 0; i < 10000; ++i) std::ofstream(folder / (std::to_string(i) + ".png"));
+    w.drop({folder});
+    EXPECT_TRUE(w.window->explorer().slot(KIND_IMAGES)->is_set());
+    EXPECT_EQ(w.controller().project().images.size(), 10000u);
+    EXPECT_TRUE(w.status().startsWith("images: "));
+}
+
+TEST(MainWindow, RecoveryOfferOpensTheAutosaveOrClearsTheLock) {
+    for (const bool accept : {true, false}) {
+        QTemporaryDir dir;
+        const fs::path config = fs::path(dir.path().toStdString()) / "config";
+        fs::create_directories(config);
+        // A session that died: its lock names a process id that cannot be running.
+        const fs::path autosave = config / "recovery.999999.timeline.json.autosave";
+        Project project;
+        project.paths.story = (samples() / "story.txt").string();
+        ProjectRepository().save(project, autosave.string());
+        test::write_file(
+            config / "session.999999.lock",
+            R"({"pid": 999999, "autosave": ")" + autosave.string() + R"(", "project": null})");
+        test::ensure_widget_app();
+        test::PromptLog prompts;
+        prompts.yes_no_answers = {accept};
+        auto context = AppContext::create_in(config);
+        MainWindow window(*context, nullptr, std::make_unique<test::FakePrompts>(prompts));
+        window.check_recovery();
+        ASSERT_EQ(prompts.questions, QStringList{"Recover project"});
+        EXPECT_EQ(window.controller().project().paths.story.has_value(), accept);
+        EXPECT_EQ(window.controller().dirty(), accept);
+        prompts.unsaved_answers = {UnsavedAnswer::Discard};
+        window.close();
+    }
+}
+
+TEST(MainWindow, LanguageChoiceIsStoredAndAnnouncedOnce) {
+    Window w;
+    w.window->act_lang_en->trigger();  // already the configured language
+    EXPECT_TRUE(w.prompts.messages.isEmpty());
+    w.window->act_lang_tr->trigger();
+    EXPECT_EQ(w.context->config().language, "tr");
+    ASSERT_EQ(w.prompts.messages.size(), 1);
+    EXPECT_TRUE(w.prompts.messages.front().startsWith("Language|Restart"));
+    EXPECT_EQ(current_language(), "en");  // the running interface keeps its language
+}
+
+TEST(MainWindow, TurkishInterfaceAndBuildMessagePrefixes) {
+    Window w("tr");
+    EXPECT_EQ(w.window->build_button()->text(), QString::fromStdString(t("BUILD TIMELINE")));
+    EXPECT_NE(w.window->build_button()->text(), "BUILD TIMELINE");
+    EXPECT_TRUE(w.window->act_lang_tr->isChecked());
+    const QString missing = MainWindow::translate_build_message("Missing inputs: story.txt");
+    EXPECT_EQ(missing, QString::fromStdString(t("Missing inputs:")) + " story.txt");
+    EXPECT_EQ(MainWindow::translate_build_message("Something else"), "Something else");
+}
+
+}  // namespace
+}  // namespace vf
