@@ -38,7 +38,9 @@ ExplorerPanel::ExplorerPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
-    auto* hint = new QLabel(t(QString("Drag && drop project files anywhere below")), this);
+    // The text is shared with menus, where "&&" stands for one ampersand; a label shows it as is.
+    auto* hint = new QLabel(
+        t(QString("Drag && drop project files anywhere below")).replace("&&", "&"), this);
     hint->setStyleSheet("color: #8a8d99;");
     hint->setWordWrap(true);
     layout->addWidget(hint);

@@ -80,7 +80,8 @@ QString FileSlot::value_text() const {
 
 void FileSlot::apply_style() {
     setStyleSheet(
-        QString("FileSlot { border: 1px solid %1; border-radius: 6px; background: #26272e; }")
+        QString("#FileSlot { border: 1px solid %1; border-radius: 6px; background: #26272e; }"
+                "#FileSlot QLabel { background: transparent; }")
             .arg(set_ ? "#3fa66a" : "#3a3c46"));
     value_->setStyleSheet(
         QString("color: %1; background: transparent;").arg(set_ ? "#d8dae2" : "#8a8d99"));
