@@ -47,41 +47,26 @@ struct BuildOptions {
 
 // Parses the options; returns an error text, or empty on success.
 std::string parse_options(const Args& args, BuildOptions& o, bool& help) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::optional<std::string>& field) { return take_value(args, i, field); };
-        std::string err;
-        if (a == "--help" || a == "-h")
-            help = true;
-        else if (a == "--story")
-            err = value(o.story);
-        else if (a == "--subtitles")
-            err = value(o.subtitles);
-        else if (a == "--images")
-            err = value(o.images);
-        else if (a == "--audio")
-            err = value(o.audio);
-        else if (a == "--out")
-            err = value(o.out);
-        else if (a == "--config-dir")
-            err = value(o.config_dir);
-        else if (a == "--refine-transitions")
-            o.refine = true;
-        else if (a == "--threshold") {
-            std::optional<std::string> text;
-            err = value(text);
-            if (err.empty()) {
-                char* end = nullptr;
-                double v = std::strtod(text->c_str(), &end);
-                if (end == text->c_str() || *end || !(v >= 0.0 && v <= 100.0))
-                    err = "--threshold takes a number from 0 to 100";
-                else
-                    o.threshold = v;
-            }
-        } else {
-            err = "unknown option '" + a + "'";
-        }
-        if (!err.empty()) return err;
+    OptionReader reader;
+    for (const char* name :
+         {"story", "subtitles", "images", "audio", "out", "config-dir", "threshold"})
+        reader.add_value(name);
+    reader.add_flag("refine-transitions");
+    if (std::string error = reader.parse(args); !error.empty()) return error;
+    help = reader.help_asked();
+    o.story = reader.value("story");
+    o.subtitles = reader.value("subtitles");
+    o.images = reader.value("images");
+    o.audio = reader.value("audio");
+    o.out = reader.value("out");
+    o.config_dir = reader.value("config-dir");
+    o.refine = reader.flag("refine-transitions");
+    if (const auto text = reader.value("threshold")) {
+        char* end = nullptr;
+        const double v = std::strtod(text->c_str(), &end);
+        if (end == text->c_str() || *end || !(v >= 0.0 && v <= 100.0))
+            return "--threshold takes a number from 0 to 100";
+        o.threshold = v;
     }
     return "";
 }

@@ -35,6 +35,55 @@ std::string take_value(const std::vector<std::string>& args, size_t& i,
     return "";
 }
 
+OptionReader::OptionReader() {
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addOption(QCommandLineOption(QStringList{"h", "help"}));
+}
+
+void OptionReader::add_value(const char* name) {
+    parser_.addOption(QCommandLineOption(name, QString(), "value"));
+}
+
+void OptionReader::add_flag(const char* name) {
+    parser_.addOption(QCommandLineOption(name));
+}
+
+std::string OptionReader::parse(const std::vector<std::string>& args) {
+    QStringList list{"velnor-fenzo-cli"};
+    for (const auto& arg : args) list << QString::fromStdString(arg);
+    if (!parser_.parse(list)) {
+        const QStringList unknown = parser_.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            for (const auto& arg : args) {
+                const QString text = QString::fromStdString(arg);
+                QString bare = text;
+                while (bare.startsWith('-')) bare.remove(0, 1);
+                if (bare.section('=', 0, 0) == unknown.front())
+                    return "unknown option '" + arg + "'";
+            }
+            return "unknown option '--" + unknown.front().toStdString() + "'";
+        }
+        // The parser's only other complaint is an option given last without its value.
+        return args.empty() ? parser_.errorText().toStdString() : args.back() + " needs a value";
+    }
+    if (!parser_.positionalArguments().isEmpty())
+        return "unknown option '" + parser_.positionalArguments().front().toStdString() + "'";
+    return "";
+}
+
+bool OptionReader::help_asked() const {
+    return parser_.isSet("help");
+}
+
+std::optional<std::string> OptionReader::value(const char* name) const {
+    if (!parser_.isSet(name)) return std::nullopt;
+    return parser_.value(name).toStdString();
+}
+
+bool OptionReader::flag(const char* name) const {
+    return parser_.isSet(name);
+}
+
 std::optional<int> finish_usage(const std::string& command, const std::string& error,
                                 bool help_asked, const char* help) {
     if (!error.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the sub-commands: progress display, usage errors, the Qt application.
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QString>
 #include <memory>
@@ -25,6 +26,23 @@ private:
 // when the option is last, else empty.
 std::string take_value(const std::vector<std::string>& args, size_t& i,
                        std::optional<std::string>& field);
+
+// A sub-command's options, read by QCommandLineParser; errors come back in this tool's
+// own words ("unknown option '--x'", "--story needs a value").
+class OptionReader {
+public:
+    OptionReader();
+    void add_value(const char* name);  // --name VALUE
+    void add_flag(const char* name);   // --name
+    // An error text, or empty when the arguments were understood.
+    std::string parse(const std::vector<std::string>& args);
+    bool help_asked() const;
+    std::optional<std::string> value(const char* name) const;
+    bool flag(const char* name) const;
+
+private:
+    QCommandLineParser parser_;
+};
 
 // After option parsing: an exit code when the command should stop here (2 for a usage
 // error, with the message and help on standard error; 0 after printing the help).
