@@ -156,6 +156,22 @@ TEST(MainWindow, BuildShowsProgressThenTheSummary) {
     EXPECT_EQ(w.window->explorer().slot(KIND_STORY)->value_text(), "story.txt  (8 scenes)");
 }
 
+TEST(MainWindow, ClosingDuringABuildCancelsItAndDeliversNothing) {
+    Window w;
+    w.drop_sample_inputs();
+    QSignalSpy finished(&w.controller(), &ProjectController::buildFinished);
+    QSignalSpy progress(&w.controller(), &ProjectController::buildProgress);
+    QTest::mouseClick(w.window->build_button(), Qt::LeftButton);
+    EXPECT_TRUE(w.window->act_cancel_build->isEnabled());
+    ASSERT_TRUE(progress.wait(30000));
+    w.prompts.unsaved_answers = {UnsavedAnswer::Discard};
+    EXPECT_TRUE(w.window->close());
+    EXPECT_FALSE(w.controller().is_building());
+    QTest::qWait(200);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(w.controller().project().timeline.clips.empty());
+}
+
 TEST(MainWindow, UnsavedChangesQuestionDecidesTheClose) {
     Window w;
     w.drop({samples() / "story.txt"});
