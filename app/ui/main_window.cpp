@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
@@ -14,7 +13,11 @@
 #include "core/app_info.h"
 #include "i18n/i18n.h"
 #include "models/project.h"
+#include "ui/panels/console_panel.h"
 #include "ui/panels/explorer_panel.h"
+#include "ui/panels/inspector_panel.h"
+#include "ui/panels/search_panel.h"
+#include "ui/panels/statistics_panel.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -90,20 +93,16 @@ void MainWindow::build_docks() {
     explorer_dock_ =
         add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock");
 
-    statistics_ = new QWidget(this);
-    auto* stats_layout = new QVBoxLayout(statistics_);
-    statistics_text_ = new QLabel(statistics_);
-    statistics_text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    statistics_text_->setWordWrap(true);
-    stats_layout->addWidget(statistics_text_);
+    statistics_ = new StatisticsPanel(this);
     stats_dock_ = add_dock("Statistics", statistics_, Qt::RightDockWidgetArea, "statsDock");
-    search_dock_ = add_dock("Search", placeholder(t(QString("Search")), this),
-                            Qt::RightDockWidgetArea, "searchDock");
+    search_ = new SearchPanel(this);
+    search_dock_ = add_dock("Search", search_, Qt::RightDockWidgetArea, "searchDock");
     splitDockWidget(stats_dock_, search_dock_, Qt::Vertical);
-    inspector_dock_ = add_dock("Match Inspector", placeholder(t(QString("Match Inspector")), this),
-                               Qt::BottomDockWidgetArea, "inspectorDock");
-    console_dock_ = add_dock("Console", placeholder(t(QString("Console")), this),
-                             Qt::BottomDockWidgetArea, "consoleDock");
+    inspector_ = new InspectorPanel(this);
+    inspector_dock_ =
+        add_dock("Match Inspector", inspector_, Qt::BottomDockWidgetArea, "inspectorDock");
+    console_ = new ConsolePanel(this);
+    console_dock_ = add_dock("Console", console_, Qt::BottomDockWidgetArea, "consoleDock");
     tabifyDockWidget(inspector_dock_, console_dock_);
     inspector_dock_->raise();
 }
@@ -122,12 +121,21 @@ void MainWindow::wire_signals() {
     connect(&c->autosave(), &AutosaveService::saved, this,
             [this](const QString& path) { message(t(QString("Auto-saved: ")) + path, 3000); });
     connect(explorer_, &ExplorerPanel::fileSelected, this, &MainWindow::on_file_selected);
+    TimelineModel* model = &c->model();
+    connect(model, &TimelineModel::matchesChanged, inspector_, &InspectorPanel::refresh);
+    connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
+    connect(search_, &SearchPanel::seekRequested, this, &MainWindow::seek);
+    connect(inspector_, &InspectorPanel::seekRequested, this, &MainWindow::seek);
+    connect(inspector_, &InspectorPanel::overrideRequested, this, &MainWindow::on_override_match);
 }
 
 void MainWindow::refresh_all_panels() {
     const Statistics stats = controller_->compute_stats();
-    explorer_->update_from_project(controller_->project(), stats);
-    on_stats_changed(stats);
+    const Project& project = controller_->project();
+    explorer_->update_from_project(project, stats);
+    statistics_->update_stats(stats);
+    search_->set_project(&project);
+    inspector_->set_project(&project);
     build_button_->setEnabled(!controller_->is_building() && controller_->missing_inputs().empty());
     update_export_enabled();
     update_title();
@@ -142,16 +150,8 @@ void MainWindow::on_project_changed() {
 }
 
 void MainWindow::on_stats_changed(const Statistics& stats) {
+    statistics_->update_stats(stats);
     explorer_->update_from_project(controller_->project(), stats);
-    statistics_text_->setText(QString("%1 %2\n%3 %4\n%5 %6\n%7 %8")
-                                  .arg(stats.scene_count)
-                                  .arg(t(QString("scenes")))
-                                  .arg(stats.subtitle_count)
-                                  .arg(t(QString("blocks")))
-                                  .arg(controller_->project().timeline.clips.size())
-                                  .arg(t(QString("clips")))
-                                  .arg(stats.images_used)
-                                  .arg(t(QString("images"))));
     update_export_enabled();
 }
 

@@ -27,7 +27,11 @@ struct AppContext;
 struct AppConfig;
 struct Project;
 struct WaveformResult;
+class ConsolePanel;
 class ExplorerPanel;
+class InspectorPanel;
+class SearchPanel;
+class StatisticsPanel;
 class ProjectController;
 class TemplateManager;
 class WaveformLoader;
@@ -48,6 +52,10 @@ public:
 
     ProjectController& controller() { return *controller_; }
     ExplorerPanel& explorer() { return *explorer_; }
+    InspectorPanel& inspector() { return *inspector_; }
+    SearchPanel& search() { return *search_; }
+    StatisticsPanel& statistics() { return *statistics_; }
+    ConsolePanel& console() { return *console_; }
     TemplateManager& template_manager() { return *template_manager_; }
     QString waveform_label() const { return waveform_label_; }
     QPushButton* build_button() const { return build_button_; }
@@ -148,6 +156,11 @@ private:
     void on_waveform_finished(WaveformLoader* loader);
     void set_waveform_label(const QString& label);
 
+    // Editing actions (main_window_editing.cpp).
+    void on_override_match(int subtitle_index, int scene_number);
+    void on_focus_search();
+    void seek(double seconds);
+
     // Templates (main_window_templates.cpp).
     void reload_default_template();
     void on_select_template();
@@ -170,8 +183,10 @@ private:
 
     QSplitter* splitter_ = nullptr;
     ExplorerPanel* explorer_ = nullptr;
-    QWidget* statistics_ = nullptr;
-    QLabel* statistics_text_ = nullptr;
+    StatisticsPanel* statistics_ = nullptr;
+    SearchPanel* search_ = nullptr;
+    InspectorPanel* inspector_ = nullptr;
+    ConsolePanel* console_ = nullptr;
     QDockWidget* explorer_dock_ = nullptr;
     QDockWidget* stats_dock_ = nullptr;
     QDockWidget* search_dock_ = nullptr;

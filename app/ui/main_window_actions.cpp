@@ -60,7 +60,7 @@ void MainWindow::build_actions() {
     act_zoom_out = make_action("Zoom Out", shortcut_list({K::ZoomOut}), &MainWindow::not_available);
     act_zoom_fit =
         make_action("Zoom to Fit", shortcut_list({"Ctrl+0"}), &MainWindow::not_available);
-    act_find = make_action("Find...", shortcut_list({K::Find}), &MainWindow::not_available);
+    act_find = make_action("Find...", shortcut_list({K::Find}), &MainWindow::on_focus_search);
     act_cancel_build =
         make_action("Cancel Build", shortcut_list({"Ctrl+."}), &MainWindow::on_cancel_build);
     act_cancel_build->setEnabled(false);

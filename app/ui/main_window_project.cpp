@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "ui/main_window.h"
+#include "ui/panels/console_panel.h"
 
 namespace vf {
 
@@ -129,6 +130,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     settings_.setValue("geometry", saveGeometry());
     settings_.setValue("windowState", saveState());
     context_.config_manager->save();
+    console_->detach();
     event->accept();
 }
 

@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/panels/explorer_panel.h"
+#include "ui/panels/inspector_panel.h"
 #include "ui/widget_app.h"
 #include "utils/image_discovery.h"
 
@@ -154,6 +155,15 @@ TEST(MainWindow, BuildShowsProgressThenTheSummary) {
     EXPECT_FALSE(w.window->act_cancel_build->isEnabled());
     EXPECT_EQ(w.status(), "Timeline built: 8 clips, 19/19 subtitles matched");
     EXPECT_EQ(w.window->explorer().slot(KIND_STORY)->value_text(), "story.txt  (8 scenes)");
+
+    // The inspector's override becomes one undoable command; undo restores the match.
+    const MatchResult before = *w.controller().project().match_for_subtitle(3);
+    emit w.window->inspector().overrideRequested(3, 1);
+    EXPECT_EQ(w.controller().undo_stack().count(), 1);
+    EXPECT_EQ(w.status(), "Subtitle #4 overridden to Scene 1");
+    EXPECT_EQ(w.controller().project().match_for_subtitle(3)->status(), "MANUAL");
+    w.window->act_undo->trigger();
+    EXPECT_EQ(*w.controller().project().match_for_subtitle(3), before);
 }
 
 TEST(MainWindow, ClosingDuringABuildCancelsItAndDeliversNothing) {

@@ -1,0 +1,126 @@
+#include "ui/panels/match_table_model.h"
+
+#include <QColor>
+
+#include "i18n/i18n.h"
+#include "models/project.h"
+#include "utils/time_format.h"
+
+namespace vf {
+
+namespace {
+
+QColor status_colour(const std::string& status) {
+    if (status == STATUS_MATCHED) return QColor(30, 70, 45);
+    if (status == STATUS_MANUAL) return QColor(40, 55, 90);
+    return QColor(85, 40, 40);
+}
+
+const QString DASH = QString::fromUtf8("—");
+
+}  // namespace
+
+void MatchTableModel::set_project(const Project* project) {
+    beginResetModel();
+    project_ = project;
+    scene_text_.clear();
+    match_position_.clear();
+    if (project_) {
+        for (const Scene& scene : project_->scenes)
+            scene_text_.try_emplace(scene.number, &scene.text);
+        for (size_t i = 0; i < project_->matches.size(); ++i)
+            match_position_.try_emplace(project_->matches[i].subtitle_index, i);
+    }
+    endResetModel();
+}
+
+void MatchTableModel::refresh() {
+    if (!project_ || rowCount() == 0) return;
+    // Overrides may add match records; positions are looked up again.
+    match_position_.clear();
+    for (size_t i = 0; i < project_->matches.size(); ++i)
+        match_position_.try_emplace(project_->matches[i].subtitle_index, i);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+int MatchTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !project_ ? 0 : static_cast<int>(project_->subtitles.size());
+}
+
+int MatchTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant MatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* titles[] = {"#", "Start", "Subtitle", "Scene", "Score", "Image", "Status"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= ColumnCount)
+        return {};
+    return t(QString(titles[section]));
+}
+
+const MatchResult* MatchTableModel::match_for(int subtitle_index) const {
+    const auto it = match_position_.find(subtitle_index);
+    if (it == match_position_.end() || it->second >= project_->matches.size()) return nullptr;
+    const MatchResult& match = project_->matches[it->second];
+    return match.subtitle_index == subtitle_index ? &match : nullptr;
+}
+
+QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
+    if (!project_ || !index.isValid() || index.row() >= rowCount()) return {};
+    const Subtitle& sub = project_->subtitles[static_cast<size_t>(index.row())];
+    const MatchResult* match = match_for(sub.index);
+    const std::string status = match ? match->status() : STATUS_UNMATCHED;
+    switch (role) {
+        case Qt::BackgroundRole:
+            return status_colour(status);
+        case SUBTITLE_INDEX_ROLE:
+            return sub.index;
+        case START_ROLE:
+            return sub.start;
+        case STATUS_ROLE:
+            return QString::fromStdString(status);
+        default:
+            break;
+    }
+    const int column = index.column();
+    if (role == Qt::ToolTipRole) {
+        if (column == Text) return QString::fromStdString(sub.text);
+        if (column == SceneColumn && match && match->scene_number) {
+            const auto it = scene_text_.find(*match->scene_number);
+            if (it != scene_text_.end()) return QString::fromStdString(*it->second);
+        }
+        if (column == Score && match && !match->scores.empty()) {
+            QStringList lines;
+            for (const auto& [name, value] : match->scores.items())
+                lines << QString::fromStdString(name) + ": " + QString::number(value, 'f', 1);
+            return lines.join("\n");
+        }
+        return {};
+    }
+    if (role != Qt::DisplayRole) return {};
+    switch (column) {
+        case Number:
+            return sub.index + 1;
+        case Start:
+            return QString::fromStdString(format_time(sub.start, false));
+        case Text:
+            return QString::fromStdString(sub.text);
+        case SceneColumn:
+            return match && match->scene_number
+                       ? t(QString("Scene")) + " " + QString::number(*match->scene_number)
+                       : DASH;
+        case Score:
+            return match ? QString::number(match->score, 'f', 1) : DASH;
+        case Image:
+            return match && match->image && !match->image->empty()
+                       ? QString::fromStdString(*match->image)
+                       : DASH;
+        case Status:
+            return t(QString::fromStdString(status));
+        default:
+            return {};
+    }
+}
+
+}  // namespace vf

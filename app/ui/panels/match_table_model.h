@@ -1,0 +1,38 @@
+#pragma once
+// One row per subtitle with the scene it was matched to; a model over the project's own
+// lists, so edits recolour rows in place without rebuilding them.
+#include <QAbstractTableModel>
+#include <unordered_map>
+
+namespace vf {
+
+struct Project;
+struct MatchResult;
+
+class MatchTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int SUBTITLE_INDEX_ROLE = Qt::UserRole;
+    static constexpr int START_ROLE = Qt::UserRole + 1;
+    static constexpr int STATUS_ROLE = Qt::UserRole + 2;
+    enum Column { Number, Start, Text, SceneColumn, Score, Image, Status, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void set_project(const Project* project);
+    void refresh();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const MatchResult* match_for(int subtitle_index) const;
+
+    const Project* project_ = nullptr;
+    std::unordered_map<int, const std::string*> scene_text_;
+    std::unordered_map<int, size_t> match_position_;
+};
+
+}  // namespace vf
