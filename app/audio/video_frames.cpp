@@ -167,3 +167,11 @@ QImage grab_last_video_frame(const std::string& path, int timeout_ms) {
 }
 
 }  // namespace vf
+
+namespace vf {
+
+QImage extract_video_frame(const std::string& path, double timeout_s) {
+    return grab_video_frame(path, static_cast<int>(timeout_s * 1000.0));
+}
+
+}  // namespace vf

@@ -29,3 +29,10 @@ std::unique_ptr<QMediaPlayer> _load_player(const std::string& path, QVideoSink* 
                                            int timeout_ms);
 
 }  // namespace vf
+
+namespace vf {
+
+// The first frame of a video for the image cache's thumbnails and previews.
+QImage extract_video_frame(const std::string& path, double timeout_s = 8.0);
+
+}  // namespace vf

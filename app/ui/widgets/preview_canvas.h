@@ -1,0 +1,68 @@
+#pragma once
+// The frame as the final video shows it at the playhead: the clip's scene image scaled
+// to fit, the subtitle of that moment burnt in, a small information box. Nothing is
+// rendered from video; everything comes from the timeline, the subtitles and the cache.
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/project.h"
+#include "utils/image_discovery.h"
+
+namespace vf {
+
+class ImageCache;
+class TimelineModel;
+
+class PreviewCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewCanvas(QWidget* parent = nullptr);
+
+    // None of these is owned; each must outlive its use here (until the next call).
+    void set_sources(const TimelineModel* model, const std::vector<Subtitle>* subtitles,
+                     const ImageMap* images, ImageCache* cache);
+    // Repaints only when the clip or the subtitle under the playhead changes, so playing
+    // at 30 updates a second costs nothing between cuts.
+    void set_time(double seconds);
+    // Looks both up again (after an edit) and repaints.
+    void refresh();
+
+    double time() const { return time_; }
+    const Clip* current_clip() const;
+    const Subtitle* current_subtitle() const { return subtitle_; }
+    // The image path of the current clip, empty when none resolves.
+    std::string current_image_path() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void look_up();
+    void prefetch_next(const Clip& clip);
+    void on_image_ready(const QString& path);
+    void paint_picture(QPainter& painter);
+    void paint_subtitle(QPainter& painter);
+    void paint_info(QPainter& painter);
+    const QPixmap& scaled_to_canvas(const QPixmap& source);
+    std::string path_of(const Clip& clip) const;
+
+    const TimelineModel* model_ = nullptr;
+    const std::vector<Subtitle>* subtitles_ = nullptr;
+    std::vector<double> starts_;
+    const ImageMap* images_ = nullptr;
+    ImageCache* cache_ = nullptr;
+    double time_ = 0.0;
+    std::optional<std::string> clip_id_;
+    const Subtitle* subtitle_ = nullptr;
+    // The last scaled picture and what it was made from.
+    QPixmap scaled_;
+    qint64 scaled_source_key_ = 0;
+    QSize scaled_size_;
+};
+
+}  // namespace vf
