@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
@@ -13,11 +14,15 @@
 #include "core/app_info.h"
 #include "i18n/i18n.h"
 #include "models/project.h"
+#include "preview/playback_controller.h"
 #include "ui/panels/console_panel.h"
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/search_panel.h"
 #include "ui/panels/statistics_panel.h"
+#include "ui/widgets/preview_canvas.h"
+#include "ui/widgets/preview_panel.h"
+#include "utils/image_cache.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -46,6 +51,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
       prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()),
       settings_(ORG_NAME, APP_NAME) {
     controller_ = new ProjectController(context_, this);
+    playback_ = new PlaybackController(this);
+    image_cache_ =
+        new ImageCache(DEFAULT_BUDGET_BYTES, DEFAULT_THUMB_BUDGET_BYTES, DEFAULT_MAX_SIDE, this);
     template_manager_ = std::make_unique<TemplateManager>(
         TemplateSettings{config_.capcut_templates, config_.capcut_default_template,
                          [this] { context_.config_manager->save(); }});
@@ -71,7 +79,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::build_central_area() {
     splitter_ = new QSplitter(Qt::Vertical, this);
-    splitter_->addWidget(placeholder(t(QString("Preview")), splitter_));
+    preview_ = new PreviewPanel(splitter_);
+    splitter_->addWidget(preview_);
     splitter_->addWidget(placeholder(t(QString("Timeline")), splitter_));
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 2);
@@ -124,6 +133,21 @@ void MainWindow::wire_signals() {
     TimelineModel* model = &c->model();
     connect(model, &TimelineModel::matchesChanged, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
+    connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
+    connect(image_cache_, &ImageCache::imageReady, preview_->canvas(),
+            qOverload<>(&QWidget::update));
+    connect(playback_, &PlaybackController::positionChanged, this, &MainWindow::on_position);
+    connect(playback_, &PlaybackController::playStateChanged, preview_, &PreviewPanel::set_playing);
+    connect(playback_, &PlaybackController::durationChanged, this, &MainWindow::on_audio_duration);
+    connect(playback_, &PlaybackController::mediaError, this,
+            [this](const QString& text) { message(t(QString("Audio error: ")) + text, 6000); });
+    connect(playback_, &PlaybackController::statusMessage, this,
+            [this](const QString& text) { message(text, 4000); });
+    connect(preview_, &PreviewPanel::playToggled, playback_, &PlaybackController::toggle);
+    connect(preview_, &PreviewPanel::stopClicked, playback_, &PlaybackController::stop);
+    connect(preview_, &PreviewPanel::seekRequested, this, &MainWindow::seek);
+    connect(preview_, &PreviewPanel::prevSceneClicked, this, &MainWindow::on_prev_scene);
+    connect(preview_, &PreviewPanel::nextSceneClicked, this, &MainWindow::on_next_scene);
     connect(search_, &SearchPanel::seekRequested, this, &MainWindow::seek);
     connect(inspector_, &InspectorPanel::seekRequested, this, &MainWindow::seek);
     connect(inspector_, &InspectorPanel::overrideRequested, this, &MainWindow::on_override_match);
@@ -141,10 +165,23 @@ void MainWindow::refresh_all_panels() {
     update_title();
 }
 
-void MainWindow::on_project_changed() {
+double MainWindow::display_duration() const {
     const Project& project = controller_->project();
+    return std::max(controller_->model().duration(), project.audio_duration);
+}
+
+void MainWindow::on_project_changed() {
+    Project& project = controller_->project();
+    image_cache_->clear();
+    const double duration = display_duration();
+    preview_->canvas()->set_sources(&controller_->model(), &project.subtitles, &project.images,
+                                    image_cache_);
+    preview_->set_duration(duration);
+    playback_->set_fallback_duration(duration);
+    playback_->load_audio(project.paths.audio);
+    const double playhead = project.view.playhead;
     restore_project_window_state();
-    (void)project;
+    playback_->seek(playhead);
     start_waveform();
     refresh_all_panels();
 }

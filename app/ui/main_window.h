@@ -28,6 +28,9 @@ struct AppConfig;
 struct Project;
 struct WaveformResult;
 class ConsolePanel;
+class ImageCache;
+class PlaybackController;
+class PreviewPanel;
 class ExplorerPanel;
 class InspectorPanel;
 class SearchPanel;
@@ -51,6 +54,9 @@ public:
     void open_path(const QString& path);
 
     ProjectController& controller() { return *controller_; }
+    PlaybackController& playback() { return *playback_; }
+    ImageCache& image_cache() { return *image_cache_; }
+    PreviewPanel& preview() { return *preview_; }
     ExplorerPanel& explorer() { return *explorer_; }
     InspectorPanel& inspector() { return *inspector_; }
     SearchPanel& search() { return *search_; }
@@ -98,6 +104,11 @@ public:
     QAction* act_check_updates = nullptr;
     QAction* act_demo = nullptr;
     QAction* act_licenses = nullptr;
+    QAction* act_shuttle_reverse = nullptr;
+    QAction* act_shuttle_pause = nullptr;
+    QAction* act_shuttle_forward = nullptr;
+    QAction* act_go_start = nullptr;
+    QAction* act_go_end = nullptr;
     QAction* act_lang_tr = nullptr;
     QAction* act_lang_en = nullptr;
 
@@ -158,6 +169,11 @@ private:
 
     // Editing actions (main_window_editing.cpp).
     void on_override_match(int subtitle_index, int scene_number);
+    void on_position(double seconds);
+    void on_next_scene();
+    void on_prev_scene();
+    void on_audio_duration(double seconds);
+    double display_duration() const;
     void on_focus_search();
     void seek(double seconds);
 
@@ -175,6 +191,9 @@ private:
     AppConfig& config_;
     std::unique_ptr<UserPrompts> prompts_;
     ProjectController* controller_ = nullptr;
+    PlaybackController* playback_ = nullptr;
+    ImageCache* image_cache_ = nullptr;
+    PreviewPanel* preview_ = nullptr;
     std::unique_ptr<TemplateManager> template_manager_;
     QPointer<WaveformLoader> waveform_loader_;
     int waveform_generation_ = 0;

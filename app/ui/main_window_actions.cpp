@@ -14,6 +14,7 @@
 #include "controllers/project_controller.h"
 #include "core/app_info.h"
 #include "i18n/i18n.h"
+#include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "ui/shortcuts.h"
 
@@ -49,12 +50,28 @@ void MainWindow::build_actions() {
                              &MainWindow::not_available);
     act_duplicate =
         make_action("D&uplicate Clip", shortcut_list({"Ctrl+D"}), &MainWindow::not_available);
-    act_play = make_action("Play/Pause", shortcut_list({"Space"}), &MainWindow::not_available);
-    act_stop = make_action("Stop", shortcut_list({"S"}), &MainWindow::not_available);
+    act_play = make_action("Play/Pause", shortcut_list({"Space"}), nullptr);
+    connect(act_play, &QAction::triggered, playback_, &PlaybackController::toggle);
+    act_stop = make_action("Stop", shortcut_list({"S"}), nullptr);
+    connect(act_stop, &QAction::triggered, playback_, &PlaybackController::stop);
     act_prev_scene = make_action("Previous Scene", shortcut_list({"PgUp", "Ctrl+Left", "["}),
-                                 &MainWindow::not_available);
+                                 &MainWindow::on_prev_scene);
     act_next_scene = make_action("Next Scene", shortcut_list({"PgDown", "Ctrl+Right", "]"}),
-                                 &MainWindow::not_available);
+                                 &MainWindow::on_next_scene);
+    // Shuttle and jumps, as every editor has them.
+    const auto playback_action = [this](const char* text, const char* key,
+                                        void (PlaybackController::*slot)()) {
+        QAction* action = make_action(text, shortcut_list({key}), nullptr);
+        connect(action, &QAction::triggered, playback_, slot);
+        return action;
+    };
+    act_shuttle_reverse =
+        playback_action("Play Backwards", "J", &PlaybackController::shuttle_reverse);
+    act_shuttle_pause = playback_action("Pause", "K", &PlaybackController::shuttle_pause);
+    act_shuttle_forward =
+        playback_action("Play Forwards", "L", &PlaybackController::shuttle_forward);
+    act_go_start = playback_action("Go to Start", "Home", &PlaybackController::go_to_start);
+    act_go_end = playback_action("Go to End", "End", &PlaybackController::go_to_end);
     act_zoom_in =
         make_action("Zoom In", shortcut_list({K::ZoomIn, "Ctrl+="}), &MainWindow::not_available);
     act_zoom_out = make_action("Zoom Out", shortcut_list({K::ZoomOut}), &MainWindow::not_available);
@@ -97,6 +114,9 @@ void MainWindow::build_menus() {
 
     QMenu* playback = menuBar()->addMenu(t(QString("&Playback")));
     playback->addActions({act_play, act_stop, act_prev_scene, act_next_scene});
+    playback->addSeparator();
+    playback->addActions(
+        {act_shuttle_reverse, act_shuttle_pause, act_shuttle_forward, act_go_start, act_go_end});
 
     QMenu* view = menuBar()->addMenu(t(QString("&View")));
     view->addActions({act_zoom_in, act_zoom_out, act_zoom_fit, act_find});

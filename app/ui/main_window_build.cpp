@@ -6,6 +6,7 @@
 #include "audio/waveform_loader.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "utils/log.h"
 
@@ -94,7 +95,9 @@ void MainWindow::on_file_selected(const QString& kind, const QString& path) {
         return;
     }
     message(kind + ": " + path, 4000);
-    if (kind == "audio") start_waveform();
+    if (kind != "audio") return;
+    playback_->load_audio(controller_->project().paths.audio);
+    start_waveform();
 }
 
 void MainWindow::set_waveform_label(const QString& label) {

@@ -6,8 +6,10 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "i18n/i18n.h"
+#include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
+#include "utils/image_cache.h"
 
 namespace vf {
 
@@ -21,6 +23,7 @@ QString project_filter() {
 
 void MainWindow::on_new() {
     if (!confirm_discard()) return;
+    playback_->stop();
     controller_->new_project();
 }
 
@@ -31,6 +34,7 @@ void MainWindow::on_open() {
 }
 
 void MainWindow::open_path(const QString& path) {
+    playback_->stop();
     try {
         controller_->load(path.toStdString());
         rebuild_recent_menu();
@@ -92,6 +96,7 @@ bool MainWindow::save_to(const std::optional<std::string>& path) {
 
 void MainWindow::capture_view_state() {
     ViewState& view = controller_->project().view;
+    view.playhead = playback_->position();
     view.window_state = saveState().toBase64().toStdString();
 }
 
@@ -123,8 +128,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    playback_->stop();
     controller_->shutdown(WAIT_BUILD_MS);
     wait_waveform_loaders(WAIT_WAVEFORM_MS);
+    image_cache_->shutdown(WAIT_WAVEFORM_MS);
     controller_->autosave().stop();
     controller_->autosave().clear_lock();
     settings_.setValue("geometry", saveGeometry());
