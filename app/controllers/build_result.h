@@ -21,6 +21,9 @@ struct BuildResult {
     std::optional<std::string> auto_subtitle_path;
     std::optional<std::string> auto_audio_path;
     int auto_split_scenes = 0;
+    // Built from a folder of per-scene narration files. The folder stays the project's
+    // input: the merged narration and the generated subtitles are derived from it.
+    bool split_narration = false;
 };
 
 // The four inputs of a build; story and subtitle may be empty.

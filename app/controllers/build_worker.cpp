@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <unordered_map>
 
 #include "audio/audio_probe.h"
 #include "i18n/i18n.h"
@@ -82,6 +84,7 @@ std::map<std::string, std::string> BuildWorker::scan_image_folder() const {
 BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio_files) {
     report("Processing split audio files...", 5);
     BuildResult result;
+    result.split_narration = true;
     result.images = scan_image_folder();
     std::error_code ec;
     if (!inputs_.story.empty() && fs::is_regular_file(inputs_.story, ec)) {
@@ -92,6 +95,14 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
             result.auto_split_scenes = static_cast<int>(result.scenes.size());
     }
     if (result.images.empty()) result.warnings.push_back(NO_IMAGES_WARNING);
+
+    // Looked up once per audio file: scanning the scene list or re-checking the image map
+    // each time would make long stories quadratic.
+    std::unordered_map<int, size_t> first_scene;
+    for (size_t i = 0; i < result.scenes.size(); ++i)
+        first_scene.try_emplace(result.scenes[i].number, i);
+    const std::shared_ptr<ImageIndex> images =
+        result.images.empty() ? nullptr : image_index(result.images);
 
     std::vector<std::string> ordered_paths;
     double position = 0.0;
@@ -104,16 +115,12 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
         position = end;
         ordered_paths.push_back(path);
 
-        Scene* scene = nullptr;
-        for (auto& s : result.scenes)
-            if (s.number == number) {
-                scene = &s;
-                break;
-            }
+        const auto found = first_scene.find(number);
+        Scene* scene = found == first_scene.end() ? nullptr : &result.scenes[found->second];
         const std::string lookup =
             scene && !scene->image.empty() ? scene->image : std::to_string(number);
         std::string image;
-        if (auto resolved = resolve_image(result.images, lookup))
+        if (auto resolved = images ? images->resolve(lookup) : std::nullopt)
             image = fs::path(*resolved).filename().string();
         else if (scene && !scene->image.empty())
             image = scene->image;
@@ -122,6 +129,7 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
 
         const std::string text = scene ? scene->text : "Sahne " + std::to_string(number);
         if (!scene) {
+            first_scene.emplace(number, result.scenes.size());
             result.scenes.push_back(Scene{number, text, image, normalize_text(text)});
         } else {
             scene->image = image;
@@ -165,9 +173,10 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
 void BuildWorker::resolve_scene_images(std::vector<Scene>& scenes,
                                        const std::map<std::string, std::string>& images,
                                        std::vector<std::string>& warnings) const {
+    const std::shared_ptr<ImageIndex> index = images.empty() ? nullptr : image_index(images);
     for (auto& scene : scenes) {
         const std::string lookup = scene.image.empty() ? std::to_string(scene.number) : scene.image;
-        if (auto resolved = resolve_image(images, lookup)) {
+        if (auto resolved = index ? index->resolve(lookup) : std::nullopt) {
             scene.image = fs::path(*resolved).filename().string();
         } else if (!scene.image.empty()) {
             warnings.push_back("Missing image: " + scene.image + " (Scene " +
@@ -176,25 +185,26 @@ void BuildWorker::resolve_scene_images(std::vector<Scene>& scenes,
     }
 }
 
+// The narration's length. A narration that holds no audio is refused: a timeline built
+// against 0:00 of sound looks fine until the export comes out silent.
 double BuildWorker::probe_audio() const {
     const std::string& audio = *inputs_.audio;
-    std::error_code ec;
-    if (!fs::is_directory(audio, ec)) return get_audio_duration(audio).value_or(0.0);
-    double length = 0.0;
-    const fs::path combined = fs::path(audio) / "narration_combined.wav";
-    if (fs::is_regular_file(combined, ec))
-        length = get_audio_duration(combined.string()).value_or(0.0);
-    if (length <= 0.0) {
-        const auto files = scan_audios(audio);
-        if (files.size() == 1) length = get_audio_duration(files.begin()->second).value_or(0.0);
-    }
+    const std::optional<std::string> file = single_narration_file(audio);
+    if (!file) throw std::runtime_error("No narration audio file found in " + audio);
+    const double length = get_audio_duration(*file).value_or(0.0);
+    if (!(length > 0.0))
+        throw std::runtime_error("The narration audio " + *file +
+                                 " holds no audio or cannot be read.");
     return length;
 }
 
-std::string BuildWorker::transcribe(const std::string& audio, const std::string& script) {
+std::string BuildWorker::transcribe(const std::string& audio_input, const std::string& script) {
     report("Transcribing audio...", 3);
     if (!services_.transcribe)
         throw std::runtime_error("No speech recognizer is available for transcription.");
+    const std::optional<std::string> file = single_narration_file(audio_input);
+    if (!file) throw std::runtime_error("No narration audio file found in " + audio_input);
+    const std::string& audio = *file;
     const std::string srt = services_.transcribe(
         audio,
         [this](int p) {

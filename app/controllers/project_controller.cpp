@@ -86,7 +86,7 @@ void ProjectController::attach_autosave() {
                       [this] { return dirty_; });
 }
 
-bool ProjectController::set_input(const std::string& kind, const std::string& raw_path) {
+bool ProjectController::set_input(InputKind kind, const std::string& raw_path) {
     std::string path = absolute_text(raw_path);
     std::error_code ec;
     if (kind == KIND_IMAGES) {
@@ -109,10 +109,8 @@ bool ProjectController::set_input(const std::string& kind, const std::string& ra
             return false;
         }
         (kind == KIND_STORY ? project_->paths.story : project_->paths.subtitle) = path;
-    } else {
-        return false;
     }
-    log()->info("Input set: {} = {}", kind, path);
+    log()->info("Input set: {} = {}", input_kind_name(kind), path);
     mark_dirty(true);
     emit filesChanged();
     return true;
@@ -197,14 +195,10 @@ void ProjectController::on_build_result(int generation, const BuildResult& resul
         log()->info("Ignoring result of an abandoned build");
         return;
     }
-    // Commands hold references into the lists replaced below: drop them first.
+    // A rebuild starts a new history: the old commands name clips that are gone.
     undo_stack_.clear();
-    if (result.auto_subtitle_path) {
+    if (result.auto_subtitle_path && !result.split_narration) {
         project_->paths.subtitle = *result.auto_subtitle_path;
-        emit filesChanged();
-    }
-    if (result.auto_audio_path) {
-        project_->paths.audio = *result.auto_audio_path;
         emit filesChanged();
     }
     project_->scenes = result.scenes;

@@ -15,6 +15,7 @@
 #include "models/statistics.h"
 #include "storage/autosave_service.h"
 #include "timeline/timeline_model.h"
+#include "utils/image_discovery.h"
 
 namespace vf {
 
@@ -36,7 +37,7 @@ public:
     bool dirty() const { return dirty_; }
     void mark_dirty(bool value = true);
 
-    bool set_input(const std::string& kind, const std::string& path);
+    bool set_input(InputKind kind, const std::string& path);
     std::vector<std::string> missing_inputs() const;
 
     bool is_building() const;

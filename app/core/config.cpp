@@ -1,12 +1,16 @@
 #include "core/config.h"
 
+#include <fmt/chrono.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "utils/atomic_file.h"
+#include "utils/json_guard.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -96,7 +100,7 @@ std::string AppConfig::to_json_text() const {
 }
 
 void AppConfig::merge_json_text(const std::string& text) {
-    Json j = Json::parse(text);
+    Json j = parse_json_text(text);
     if (!j.is_object()) throw std::runtime_error("top level is not a JSON object");
     take(j, "match_threshold", match_threshold);
     take(j, "refine_transitions", refine_transitions);
@@ -153,6 +157,8 @@ void ConfigManager::import_legacy() {
 
 void ConfigManager::load() {
     config_ = AppConfig{};
+    load_problem_.clear();
+    keep_file_ = false;
     std::error_code ec;
     if (!fs::exists(config_path_, ec)) return;
     try {
@@ -164,12 +170,48 @@ void ConfigManager::load() {
         loaded.merge_json_text(ss.str());
         config_ = std::move(loaded);
     } catch (const std::exception& e) {
-        get_logger("vtl.core")->error("Could not load config ({}); using defaults", e.what());
         config_ = AppConfig{};
+        set_aside_broken_file(e.what());
     }
 }
 
+// The broken file may hold the template library and the recent projects: it is moved
+// aside rather than overwritten by the next save of the defaults. Logging is usually not
+// set up yet, so the problem is kept for whoever reports it.
+void ConfigManager::set_aside_broken_file(const std::string& reason) {
+    const fs::path aside = free_broken_name();
+    std::error_code ec;
+    fs::rename(config_path_, aside, ec);
+    if (!ec) {
+        load_problem_ = "The settings file " + config_path_.string() + " could not be read (" +
+                        reason + "). It was kept as " + aside.string() +
+                        " and the default settings are used.";
+        return;
+    }
+    // Left where it is, it must not be replaced either.
+    keep_file_ = true;
+    load_problem_ = "The settings file " + config_path_.string() + " could not be read (" + reason +
+                    ") nor moved aside (" + ec.message() +
+                    "). The default settings are used and will not be saved over it.";
+}
+
+fs::path ConfigManager::free_broken_name() const {
+    const std::string stamp = fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::time(nullptr)));
+    const std::string base = config_path_.filename().string() + ".broken-" + stamp;
+    fs::path candidate = config_path_.parent_path() / base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(candidate, ec); ++n)
+        candidate = config_path_.parent_path() / (base + "-" + std::to_string(n));
+    return candidate;
+}
+
 void ConfigManager::save() const {
+    if (keep_file_) {
+        get_logger("vtl.core")
+            ->error("Settings not saved: {} could not be read and is kept as it is",
+                    config_path_.string());
+        return;
+    }
     // Replaced atomically so that a crash while saving never leaves half a file.
     try {
         write_file_atomically(config_path_, config_.to_json_text());

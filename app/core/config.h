@@ -58,17 +58,26 @@ public:
 
     // Writes the whole record; failures are logged, never raised.
     void save() const;
+    // A file that cannot be read is moved aside as "config.json.broken-<time>" and the
+    // defaults are used; load_problem() then says so.
     void load();
+    // What went wrong in the last load, for the log and the user; empty when nothing did.
+    const std::string& load_problem() const { return load_problem_; }
 
     static std::filesystem::path default_config_dir();
 
 private:
     void import_legacy();
+    void set_aside_broken_file(const std::string& reason);
+    std::filesystem::path free_broken_name() const;
 
     std::filesystem::path config_dir_;
     std::filesystem::path log_dir_;
     std::filesystem::path config_path_;
     AppConfig config_;
+    std::string load_problem_;
+    // The broken file could not be moved aside: saving would destroy it.
+    bool keep_file_ = false;
 };
 
 }  // namespace vf

@@ -231,10 +231,14 @@ struct RescueRun {
         }
     }
 
+    // The first scene of that number in list order: `order` is sorted by number and keeps
+    // the list order among equals, so a binary search finds it. A story may hold hundreds
+    // of thousands of scene headers; a scan here, once per scene, made the rescue
+    // quadratic in them.
     const Scene* scene_numbered(int number) const {
-        for (const Scene* s : order)
-            if (s->number == number) return s;
-        return nullptr;
+        auto it = std::lower_bound(order.begin(), order.end(), number,
+                                   [](const Scene* s, int n) { return s->number < n; });
+        return it != order.end() && (*it)->number == number ? *it : nullptr;
     }
 
     // A short closing block of the previous scene ("and the cow") shares a few common

@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,7 +124,7 @@ std::vector<Record> list_from(const Json& obj, const char* key, const std::strin
         const Json& item = (*list)[i];
         require_object(item, where + key + "[" + std::to_string(i) + "]");
         try {
-            out.push_back(Record::from_dict(item));
+            out.push_back(Record::from_json(item));
         } catch (const ProjectFormatError& e) {
             throw e.within(where + key + "[" + std::to_string(i) + "].");
         }
@@ -158,11 +159,11 @@ double round_decimals(double value, int digits) {
 
 // ---- Scene
 
-Json Scene::to_dict() const {
+Json Scene::to_json() const {
     return Json{{"number", number}, {"text", text}, {"image", image}, {"normalized", normalized}};
 }
 
-Scene Scene::from_dict(const Json& obj) {
+Scene Scene::from_json(const Json& obj) {
     Scene s;
     s.number = to_int(required(obj, "number", ""), ".number");
     s.text = optional_member<std::string>(obj, "text", "", "", to_text);
@@ -173,7 +174,7 @@ Scene Scene::from_dict(const Json& obj) {
 
 // ---- Subtitle
 
-Json Subtitle::to_dict() const {
+Json Subtitle::to_json() const {
     return Json{{"index", index},
                 {"start", start},
                 {"end", end},
@@ -181,7 +182,7 @@ Json Subtitle::to_dict() const {
                 {"normalized", normalized}};
 }
 
-Subtitle Subtitle::from_dict(const Json& obj) {
+Subtitle Subtitle::from_json(const Json& obj) {
     Subtitle s;
     s.index = to_int(required(obj, "index", ""), ".index");
     s.start = to_float(required(obj, "start", ""), ".start");
@@ -221,7 +222,7 @@ bool ScoreMap::erase(const std::string& key) {
 
 // ---- MatchResult
 
-Json MatchResult::to_dict() const {
+Json MatchResult::to_json() const {
     Json score_obj = Json::object();
     for (const auto& [k, v] : scores.items()) score_obj[k] = v;
     return Json{{"subtitle_index", subtitle_index},
@@ -233,7 +234,7 @@ Json MatchResult::to_dict() const {
                 {"manual", manual}};
 }
 
-MatchResult MatchResult::from_dict(const Json& obj) {
+MatchResult MatchResult::from_json(const Json& obj) {
     MatchResult m;
     m.subtitle_index = to_int(required(obj, "subtitle_index", ""), ".subtitle_index");
     if (const Json* v = member(obj, "scene_number"); v && !v->is_null())
@@ -251,17 +252,17 @@ MatchResult MatchResult::from_dict(const Json& obj) {
 
 // ---- Clip
 
-Json Clip::to_dict() const {
+Json Clip::to_json() const {
     return Json{{"scene", scene},
                 {"image", image},
-                {"start", round_decimals(start, 4)},
-                {"end", round_decimals(end, 4)},
+                {"start", round_decimals(start, CLIP_TIME_DECIMALS)},
+                {"end", round_decimals(end, CLIP_TIME_DECIMALS)},
                 {"subtitle", subtitle},
                 {"score", score},
                 {"id", id}};
 }
 
-Clip Clip::from_dict(const Json& obj) {
+Clip Clip::from_json(const Json& obj) {
     Clip c;
     c.start = to_float(required(obj, "start", ""), ".start");
     c.end = to_float(required(obj, "end", ""), ".end");
@@ -277,13 +278,14 @@ Clip Clip::from_dict(const Json& obj) {
 
 // ---- TimelineData
 
-Json TimelineData::to_dict() const {
+Json TimelineData::to_json() const {
     Json list = Json::array();
-    for (const auto& c : clips) list.push_back(c.to_dict());
-    return Json{{"clips", std::move(list)}, {"duration", round_decimals(duration, 4)}};
+    for (const auto& c : clips) list.push_back(c.to_json());
+    return Json{{"clips", std::move(list)},
+                {"duration", round_decimals(duration, CLIP_TIME_DECIMALS)}};
 }
 
-TimelineData TimelineData::from_dict(const Json& obj) {
+TimelineData TimelineData::from_json(const Json& obj) {
     TimelineData t;
     t.clips = list_from<Clip>(obj, "clips", "timeline.");
     t.duration = optional_member<double>(obj, "duration", "timeline", 0.0, to_float);
@@ -292,14 +294,14 @@ TimelineData TimelineData::from_dict(const Json& obj) {
 
 // ---- ProjectPaths
 
-Json ProjectPaths::to_dict() const {
+Json ProjectPaths::to_json() const {
     return Json{{"story", optional_string_json(story)},
                 {"subtitle", optional_string_json(subtitle)},
                 {"audio", optional_string_json(audio)},
                 {"images_dir", optional_string_json(images_dir)}};
 }
 
-ProjectPaths ProjectPaths::from_dict(const Json& obj) {
+ProjectPaths ProjectPaths::from_json(const Json& obj) {
     ProjectPaths p;
     auto read = [&](const char* key, std::optional<std::string>& out) {
         if (const Json* v = member(obj, key))
@@ -314,12 +316,12 @@ ProjectPaths ProjectPaths::from_dict(const Json& obj) {
 
 // ---- ViewState
 
-Json ViewState::to_dict() const {
+Json ViewState::to_json() const {
     return Json{
         {"zoom", zoom}, {"playhead", playhead}, {"scroll", scroll}, {"window_state", window_state}};
 }
 
-ViewState ViewState::from_dict(const Json& obj) {
+ViewState ViewState::from_json(const Json& obj) {
     ViewState v;
     v.zoom = optional_member<double>(obj, "zoom", "view", 80.0, to_float);
     v.playhead = optional_member<double>(obj, "playhead", "view", 0.0, to_float);
@@ -331,8 +333,10 @@ ViewState ViewState::from_dict(const Json& obj) {
 // ---- Project
 
 const MatchResult* Project::match_for_subtitle(int subtitle_index) const {
-    return match_index_.find(matches, subtitle_index,
-                             [](const MatchResult& m) { return m.subtitle_index; });
+    auto it = std::find_if(matches.begin(), matches.end(), [subtitle_index](const MatchResult& m) {
+        return m.subtitle_index == subtitle_index;
+    });
+    return it == matches.end() ? nullptr : &*it;
 }
 
 MatchResult* Project::match_for_subtitle(int subtitle_index) {
@@ -340,46 +344,48 @@ MatchResult* Project::match_for_subtitle(int subtitle_index) {
 }
 
 const Scene* Project::scene_by_number(int number) const {
-    return scene_index_.find(scenes, number, [](const Scene& s) { return s.number; });
+    auto it = std::find_if(scenes.begin(), scenes.end(),
+                           [number](const Scene& s) { return s.number == number; });
+    return it == scenes.end() ? nullptr : &*it;
 }
 
 Scene* Project::scene_by_number(int number) {
     return const_cast<Scene*>(std::as_const(*this).scene_by_number(number));
 }
 
-Json Project::to_dict() const {
+Json Project::to_json() const {
     Json story = Json::array();
-    for (const auto& s : scenes) story.push_back(s.to_dict());
+    for (const auto& s : scenes) story.push_back(s.to_json());
     Json subs = Json::array();
-    for (const auto& s : subtitles) subs.push_back(s.to_dict());
+    for (const auto& s : subtitles) subs.push_back(s.to_json());
     Json match_list = Json::array();
-    for (const auto& m : matches) match_list.push_back(m.to_dict());
+    for (const auto& m : matches) match_list.push_back(m.to_json());
     Json image_obj = Json::object();
     for (const auto& [name, path] : images) image_obj[name] = path;
     return Json{{"format", PROJECT_FORMAT},
                 {"version", PROJECT_VERSION},
                 {"created", created},
                 {"modified", modified},
-                {"paths", paths.to_dict()},
+                {"paths", paths.to_json()},
                 {"audio_duration", audio_duration},
                 {"story", std::move(story)},
                 {"subtitles", std::move(subs)},
                 {"matches", std::move(match_list)},
                 {"images", std::move(image_obj)},
-                {"timeline", timeline.to_dict()},
-                {"view", view.to_dict()}};
+                {"timeline", timeline.to_json()},
+                {"view", view.to_json()}};
 }
 
-Project Project::from_dict(const Json& obj) {
+Project Project::from_json(const Json& obj) {
     require_object(obj, "project");
     static const Json empty = Json::object();
     Project p;
-    p.paths = ProjectPaths::from_dict(object_member(obj, "paths", empty));
+    p.paths = ProjectPaths::from_json(object_member(obj, "paths", empty));
     p.scenes = list_from<Scene>(obj, "story", "");
     p.subtitles = list_from<Subtitle>(obj, "subtitles", "");
     p.matches = list_from<MatchResult>(obj, "matches", "");
-    p.timeline = TimelineData::from_dict(object_member(obj, "timeline", empty));
-    p.view = ViewState::from_dict(object_member(obj, "view", empty));
+    p.timeline = TimelineData::from_json(object_member(obj, "timeline", empty));
+    p.view = ViewState::from_json(object_member(obj, "view", empty));
     for (const auto& [name, path] : object_member(obj, "images", empty).items())
         p.images[name] = to_text(path, "images." + name);
     p.audio_duration = optional_member<double>(obj, "audio_duration", "", 0.0, to_float);

@@ -49,14 +49,20 @@ double now_epoch_seconds();
 // Rounds like Python's round(value, digits): the exact binary value, ties to even.
 double round_decimals(double value, int digits);
 
+// Clip times are written with this many decimals; subtitle times keep full precision.
+inline constexpr int CLIP_TIME_DECIMALS = 4;
+// The rounding step of clip times. After a save and a load a cut and the subtitle that
+// starts there may differ by up to half of it, so times closer than this are one time.
+inline constexpr double TIME_TOLERANCE = 1e-4;
+
 struct Scene {
     int number = 0;
     std::string text;
     std::string image;
     std::string normalized;
 
-    Json to_dict() const;
-    static Scene from_dict(const Json& obj);
+    Json to_json() const;
+    static Scene from_json(const Json& obj);
     bool operator==(const Scene&) const = default;
 };
 
@@ -68,8 +74,8 @@ struct Subtitle {
     std::string normalized;
 
     double duration() const { return end > start ? end - start : 0.0; }
-    Json to_dict() const;
-    static Subtitle from_dict(const Json& obj);
+    Json to_json() const;
+    static Subtitle from_json(const Json& obj);
     bool operator==(const Subtitle&) const = default;
 };
 
@@ -101,8 +107,8 @@ struct MatchResult {
     std::string status() const {
         return manual ? STATUS_MANUAL : (matched ? STATUS_MATCHED : STATUS_UNMATCHED);
     }
-    Json to_dict() const;
-    static MatchResult from_dict(const Json& obj);
+    Json to_json() const;
+    static MatchResult from_json(const Json& obj);
     bool operator==(const MatchResult&) const = default;
 };
 
@@ -116,8 +122,8 @@ struct Clip {
     std::string id = new_clip_id();
 
     double duration() const { return end > start ? end - start : 0.0; }
-    Json to_dict() const;
-    static Clip from_dict(const Json& obj);
+    Json to_json() const;
+    static Clip from_json(const Json& obj);
     bool operator==(const Clip&) const = default;
 };
 
@@ -125,8 +131,8 @@ struct TimelineData {
     std::vector<Clip> clips;
     double duration = 0.0;
 
-    Json to_dict() const;
-    static TimelineData from_dict(const Json& obj);
+    Json to_json() const;
+    static TimelineData from_json(const Json& obj);
     bool operator==(const TimelineData&) const = default;
 };
 
@@ -136,8 +142,8 @@ struct ProjectPaths {
     std::optional<std::string> audio;
     std::optional<std::string> images_dir;
 
-    Json to_dict() const;
-    static ProjectPaths from_dict(const Json& obj);
+    Json to_json() const;
+    static ProjectPaths from_json(const Json& obj);
     bool operator==(const ProjectPaths&) const = default;
 };
 
@@ -147,58 +153,9 @@ struct ViewState {
     double scroll = 0.0;
     std::string window_state;
 
-    Json to_dict() const;
-    static ViewState from_dict(const Json& obj);
+    Json to_json() const;
+    static ViewState from_json(const Json& obj);
     bool operator==(const ViewState&) const = default;
-};
-
-// Key -> position of the first item with that key; rebuilt when the list changed.
-// Private to the record that owns it: never copied, never compared.
-class FirstIndex {
-public:
-    FirstIndex() = default;
-    FirstIndex(const FirstIndex&) {}
-    FirstIndex& operator=(const FirstIndex&) {
-        invalidate();
-        return *this;
-    }
-    bool operator==(const FirstIndex&) const { return true; }
-
-    template <typename Item, typename KeyOf>
-    const Item* find(const std::vector<Item>& items, int key, KeyOf key_of) const {
-        bool fresh = false;
-        if (!valid_ || data_ != static_cast<const void*>(items.data()) || size_ != items.size()) {
-            rebuild(items, key_of);
-            fresh = true;
-        }
-        if (const Item* hit = probe(items, key, key_of)) return hit;
-        if (fresh) return nullptr;
-        rebuild(items, key_of);
-        return probe(items, key, key_of);
-    }
-    void invalidate() { valid_ = false; }
-
-private:
-    template <typename Item, typename KeyOf>
-    void rebuild(const std::vector<Item>& items, KeyOf key_of) const {
-        positions_.clear();
-        for (size_t i = 0; i < items.size(); ++i) positions_.try_emplace(key_of(items[i]), i);
-        data_ = items.data();
-        size_ = items.size();
-        valid_ = true;
-    }
-    template <typename Item, typename KeyOf>
-    const Item* probe(const std::vector<Item>& items, int key, KeyOf key_of) const {
-        auto it = positions_.find(key);
-        if (it == positions_.end() || it->second >= items.size()) return nullptr;
-        const Item& item = items[it->second];
-        return key_of(item) == key ? &item : nullptr;
-    }
-
-    mutable std::unordered_map<int, size_t> positions_;
-    mutable const void* data_ = nullptr;
-    mutable size_t size_ = 0;
-    mutable bool valid_ = false;
 };
 
 struct Project {
@@ -213,18 +170,17 @@ struct Project {
     double created = now_epoch_seconds();
     double modified = created;
 
+    // The first record with that key, found by a scan of the list. The lists are public
+    // and change in place, so no cached position could be trusted without reading the
+    // list again; callers that look up many keys build their own map once.
     const MatchResult* match_for_subtitle(int subtitle_index) const;
     MatchResult* match_for_subtitle(int subtitle_index);
     const Scene* scene_by_number(int number) const;
     Scene* scene_by_number(int number);
 
-    Json to_dict() const;
-    static Project from_dict(const Json& obj);
+    Json to_json() const;
+    static Project from_json(const Json& obj);
     bool operator==(const Project&) const = default;
-
-private:
-    FirstIndex match_index_;
-    FirstIndex scene_index_;
 };
 
 }  // namespace vf

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "utils/atomic_file.h"
+#include "utils/json_guard.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -45,7 +46,7 @@ std::optional<Json> read_lock(const fs::path& path) {
         if (!in) return std::nullopt;
         std::stringstream ss;
         ss << in.rdbuf();
-        Json j = Json::parse(ss.str());
+        Json j = parse_json_text(ss.str());
         if (!j.is_object()) return std::nullopt;
         return j;
     } catch (const std::exception&) {

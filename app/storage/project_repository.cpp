@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "utils/atomic_file.h"
+#include "utils/json_guard.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -13,7 +14,7 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
     // Non-ASCII text stays readable; invalid UTF-8 from outside is replaced rather than
     // making the whole save fail.
     const std::string text =
-        project.to_dict().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        project.to_json().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     AtomicWriteOptions options;
     options.temp_prefix = ".timeline_";
     options.temp_suffix = ".tmp";
@@ -26,16 +27,23 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
 }
 
 Project ProjectRepository::load(const std::string& path) const {
-    Json data;
+    const std::string failed = "Could not load project from " + path + ": ";
+    std::string text;
     try {
         std::ifstream in(path, std::ios::binary);
         if (!in) throw std::runtime_error("No such file or unreadable: " + path);
         std::stringstream ss;
         ss << in.rdbuf();
         if (in.bad()) throw std::runtime_error("read error");
-        data = Json::parse(ss.str());
+        text = std::move(ss).str();
     } catch (const std::exception& e) {
-        throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
+        throw ProjectRepositoryError(failed + e.what());
+    }
+    Json data;
+    try {
+        data = parse_json_text(text);
+    } catch (const JsonReadError& e) {
+        throw ProjectRepositoryError(failed + "the project file is damaged (" + e.what() + ")");
     }
     if (!data.is_object() || !data.contains("format") || data["format"] != PROJECT_FORMAT)
         throw ProjectRepositoryError(path + " is not an Velnor Fenzo project file.");
@@ -49,7 +57,7 @@ Project ProjectRepository::load(const std::string& path) const {
                                      version->dump() + "); update the program to open it.");
     Project project;
     try {
-        project = Project::from_dict(data);
+        project = Project::from_json(data);
     } catch (const ProjectFormatError& e) {
         throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "i18n/i18n.h"
+#include "utils/log.h"
 
 namespace vf {
 
@@ -18,10 +19,26 @@ QString or_default(const QString& given, const char* fallback) {
     return given.isEmpty() ? QString::fromUtf8(fallback) : given;
 }
 
-// Tolerances of the override decisions: a subtitle start "at" a cut, and the slack
-// that keeps a gap of exactly one minimum piece from being refused by rounding.
-constexpr double SAME_TIME = 1e-6;
+// Tolerances of the override decisions: a subtitle start "at" a cut (clip times are
+// rounded in the project file, subtitle times are not), and the slack that keeps a gap
+// of exactly one minimum piece from being refused by rounding.
+constexpr double SAME_TIME = TIME_TOLERANCE;
 constexpr double SLACK = 1e-9;
+
+// False, with a log line, when the command's target is gone; the command then marks
+// itself obsolete so that the history drops it instead of replaying a no-op.
+bool still_there(QUndoCommand& command, bool present, const std::string& what) {
+    if (present) return true;
+    get_logger("vtl.timeline")
+        ->warn("{}: {} is no longer in the project; nothing changed", command.text().toStdString(),
+               what);
+    command.setObsolete(true);
+    return false;
+}
+
+bool clip_there(QUndoCommand& command, const TimelineModel& model, const std::string& id) {
+    return still_there(command, model.clip_by_id(id) != nullptr, "clip " + id);
+}
 
 }  // namespace
 
@@ -39,11 +56,11 @@ SetClipTimesCommand::SetClipTimesCommand(TimelineModel& model, std::string clip_
       new_end_(new_end) {}
 
 void SetClipTimesCommand::redo() {
-    model_.set_clip_times(clip_id_, new_start_, new_end_);
+    if (clip_there(*this, model_, clip_id_)) model_.set_clip_times(clip_id_, new_start_, new_end_);
 }
 
 void SetClipTimesCommand::undo() {
-    model_.set_clip_times(clip_id_, old_start_, old_end_);
+    if (clip_there(*this, model_, clip_id_)) model_.set_clip_times(clip_id_, old_start_, old_end_);
 }
 
 // ---- ReplaceImageCommand
@@ -57,11 +74,11 @@ ReplaceImageCommand::ReplaceImageCommand(TimelineModel& model, std::string clip_
       new_image_(std::move(new_image)) {}
 
 void ReplaceImageCommand::redo() {
-    model_.set_clip_content(clip_id_, new_image_);
+    if (clip_there(*this, model_, clip_id_)) model_.set_clip_content(clip_id_, new_image_);
 }
 
 void ReplaceImageCommand::undo() {
-    model_.set_clip_content(clip_id_, old_image_);
+    if (clip_there(*this, model_, clip_id_)) model_.set_clip_content(clip_id_, old_image_);
 }
 
 // ---- DeleteClipCommand
@@ -70,7 +87,8 @@ DeleteClipCommand::DeleteClipCommand(TimelineModel& model, const Clip& clip)
     : QUndoCommand(history_text("Delete Clip")), model_(model), clip_(clip) {}
 
 void DeleteClipCommand::redo() {
-    model_.remove_clip(clip_.id);
+    // A clip deleted by a rebuild must not come back with this command's undo.
+    if (clip_there(*this, model_, clip_.id)) model_.remove_clip(clip_.id);
 }
 
 void DeleteClipCommand::undo() {
@@ -123,8 +141,8 @@ DuplicateClipCommand::DuplicateClipCommand(TimelineModel& model, const Clip& cli
 }
 
 void DuplicateClipCommand::redo() {
+    if (!clip_there(*this, model_, clip_id_)) return;
     const Clip* clip = model_.clip_by_id(clip_id_);
-    if (!clip) return;
     model_.set_clip_times(clip_id_, clip->start, midpoint_, true);
     model_.insert_clip(second_);
 }
@@ -138,14 +156,15 @@ void DuplicateClipCommand::undo() {
 
 // ---- OverrideMatchCommand
 
-OverrideMatchCommand::OverrideMatchCommand(TimelineModel& model, MatchResult& match, int new_scene,
-                                           std::string new_image, double subtitle_start,
-                                           double subtitle_end, std::string subtitle_text,
+OverrideMatchCommand::OverrideMatchCommand(TimelineModel& model, const MatchResult& match,
+                                           int new_scene, std::string new_image,
+                                           double subtitle_start, double subtitle_end,
+                                           std::string subtitle_text,
                                            std::optional<double> next_subtitle_start,
                                            double min_duration)
     : QUndoCommand(history_text("Override Match")),
       model_(model),
-      match_(match),
+      subtitle_index_(match.subtitle_index),
       snapshot_(match),
       new_scene_(new_scene),
       new_image_(std::move(new_image)),
@@ -158,7 +177,9 @@ OverrideMatchCommand::OverrideMatchCommand(TimelineModel& model, MatchResult& ma
             }
         }
     }
-    if (const Clip* covering = model_.clip_at(subtitle_start)) {
+    // A clip starting a rounding step after the subtitle is the one the subtitle opens;
+    // taking the clip before would cut a sliver from its end.
+    if (const Clip* covering = model_.clip_at(subtitle_start + SAME_TIME)) {
         prepare_split(*covering, subtitle_start, next_subtitle_start, min_duration);
     } else {
         prepare_gap(subtitle_start, subtitle_end, min_duration);
@@ -178,7 +199,7 @@ Clip OverrideMatchCommand::override_piece(double start, double end) const {
 
 void OverrideMatchCommand::prepare_split(const Clip& covering, double subtitle_start,
                                          std::optional<double> next_start, double min_duration) {
-    mode_ = Mode::Split;
+    mode_ = OverrideMode::Split;
     covering_ = covering;
     const double cs = covering.start;
     const double ce = covering.end;
@@ -229,30 +250,30 @@ void OverrideMatchCommand::prepare_gap(double subtitle_start, double subtitle_en
         end = std::max(subtitle_end, subtitle_start + min_duration);
     }
     if (end - subtitle_start >= min_duration - SLACK) {
-        mode_ = Mode::Insert;
+        mode_ = OverrideMode::Insert;
         prepared_.push_back(override_piece(subtitle_start, end));
     } else {
-        mode_ = Mode::MatchOnly;
+        mode_ = OverrideMode::MatchOnly;
     }
 }
 
-std::string OverrideMatchCommand::mode() const {
-    switch (mode_) {
-        case Mode::Split:
-            return "split";
-        case Mode::Insert:
-            return "insert";
-        case Mode::MatchOnly:
-            break;
-    }
-    return "match_only";
+MatchResult* OverrideMatchCommand::targets_or_report() {
+    Project* project = model_.project();
+    MatchResult* match = project ? project->match_for_subtitle(subtitle_index_) : nullptr;
+    if (!still_there(*this, match != nullptr,
+                     "the match of subtitle " + std::to_string(subtitle_index_)))
+        return nullptr;
+    if (covering_ && !clip_there(*this, model_, covering_->id)) return nullptr;
+    return match;
 }
 
 void OverrideMatchCommand::redo() {
-    match_.scene_number = new_scene_;
-    match_.image = new_image_;
-    match_.matched = true;
-    match_.manual = true;
+    MatchResult* match = targets_or_report();
+    if (!match) return;
+    match->scene_number = new_scene_;
+    match->image = new_image_;
+    match->matched = true;
+    match->manual = true;
     if (covering_) {
         model_.set_clip_times(covering_->id, covering_new_start_, covering_new_end_, true);
         if (covering_takes_content_) {
@@ -264,11 +285,13 @@ void OverrideMatchCommand::redo() {
 }
 
 void OverrideMatchCommand::undo() {
-    match_.scene_number = snapshot_.scene_number;
-    match_.image = snapshot_.image;
-    match_.matched = snapshot_.matched;
-    match_.manual = snapshot_.manual;
-    match_.score = snapshot_.score;
+    MatchResult* match = targets_or_report();
+    if (!match) return;
+    match->scene_number = snapshot_.scene_number;
+    match->image = snapshot_.image;
+    match->matched = snapshot_.matched;
+    match->manual = snapshot_.manual;
+    match->score = snapshot_.score;
     for (const Clip& clip : prepared_) model_.remove_clip(clip.id);
     if (covering_) {
         model_.set_clip_times(covering_->id, covering_->start, covering_->end, true);

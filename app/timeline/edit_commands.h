@@ -3,6 +3,11 @@
 // so every view refreshes from the model's signals. Clips a command inserts are kept as
 // private copies and inserted afresh (same id) on every redo. No command merges with
 // another: every push is one step of the undo history.
+//
+// A command names its clips and its match by their stable ids (clip id, subtitle index)
+// and finds them when it runs, never by pointer or position: the history may outlive a
+// rebuild or a reload. A command whose clip or match is gone changes nothing, logs it and
+// marks itself obsolete, which takes it off the history.
 #include <QString>
 #include <QUndoCommand>
 #include <optional>
@@ -91,14 +96,17 @@ private:
     Clip second_;
 };
 
+// How an override lands on the timeline: it splits the clip covering the subtitle's
+// start, inserts a piece into the gap there, or, where no piece fits, changes only the
+// match.
+enum class OverrideMode { Split, Insert, MatchOnly };
+
 // Forces one subtitle to one scene, in the match list and on the timeline. Every
 // decision is taken at construction from the timeline as it is then; redo and undo
-// only replay it. The match record is the project's own, changed in place, so the
-// project's match list must not be replaced while the command is on the stack (the
-// owner clears the stack whenever it replaces the project's contents).
+// only replay it. The match is found by its subtitle index each time the command runs.
 class OverrideMatchCommand : public QUndoCommand {
 public:
-    OverrideMatchCommand(TimelineModel& model, MatchResult& match, int new_scene,
+    OverrideMatchCommand(TimelineModel& model, const MatchResult& match, int new_scene,
                          std::string new_image, double subtitle_start, double subtitle_end,
                          std::string subtitle_text,
                          std::optional<double> next_subtitle_start = std::nullopt,
@@ -106,26 +114,26 @@ public:
     void redo() override;
     void undo() override;
 
-    // "split", "insert" or "match_only".
-    std::string mode() const;
+    OverrideMode mode() const { return mode_; }
     // The clips redo inserts, in insertion order (override piece before tail piece).
     const std::vector<Clip>& prepared_clips() const { return prepared_; }
 
 private:
-    enum class Mode { Split, Insert, MatchOnly };
-
     void prepare_split(const Clip& covering, double subtitle_start,
                        std::optional<double> next_start, double min_duration);
     void prepare_gap(double subtitle_start, double subtitle_end, double min_duration);
     Clip override_piece(double start, double end) const;
+    // The project's match record for the subtitle, or null (logged) when it is gone, or
+    // when the clip the override splits is gone.
+    MatchResult* targets_or_report();
 
     TimelineModel& model_;
-    MatchResult& match_;
+    int subtitle_index_;
     MatchResult snapshot_;
     int new_scene_;
     std::string new_image_;
     std::string subtitle_text_;
-    Mode mode_ = Mode::MatchOnly;
+    OverrideMode mode_ = OverrideMode::MatchOnly;
 
     // Split mode: the covering clip as it was, and the times and content it takes.
     std::optional<Clip> covering_;

@@ -174,7 +174,21 @@ std::optional<StemNumber> stem_number(std::string_view name) {
     return StemNumber{*number, lower(extension)};
 }
 
-std::optional<std::string> classify_path(const std::string& path) {
+std::string_view input_kind_name(InputKind kind) {
+    switch (kind) {
+        case InputKind::Story:
+            return "story";
+        case InputKind::Subtitle:
+            return "subtitle";
+        case InputKind::Audio:
+            return "audio";
+        case InputKind::Images:
+            break;
+    }
+    return "images";
+}
+
+std::optional<InputKind> classify_path(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(to_path(path), ec)) {
         return scan_audios(path).size() > 1 ? KIND_AUDIO : KIND_IMAGES;
@@ -230,13 +244,17 @@ ImageMap scan_images(const std::string& folder) {
     return images;
 }
 
-std::map<int, std::string> scan_audios(const std::string& path) {
-    std::map<int, std::string> audios;
+namespace {
+
+// The narration files the user put in a folder (name, absolute path), by name; the
+// merged file a build writes is not one of them. Nothing for a path that is not a
+// listable folder.
+std::vector<std::pair<std::string, std::string>> narration_files_in(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(to_path(path), ec)) return audios;
+    if (path.empty() || !fs::is_directory(to_path(path), ec)) return files;
     fs::path root = fs::absolute(to_path(path), ec);
     if (ec) root = to_path(path);
-    std::vector<std::pair<std::string, std::string>> files;  // name, path
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         if (!it->is_regular_file(sec)) continue;
@@ -247,6 +265,25 @@ std::map<int, std::string> scan_audios(const std::string& path) {
     }
     if (ec) return {};
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+std::optional<std::string> single_narration_file(const std::string& path) {
+    std::error_code ec;
+    if (path.empty()) return std::nullopt;
+    if (!fs::is_directory(to_path(path), ec)) return path;
+    const fs::path combined = to_path(path) / to_path(std::string(COMBINED_NARRATION_NAME));
+    if (fs::is_regular_file(combined, ec)) return from_path(combined);
+    const auto files = narration_files_in(path);
+    if (files.size() == 1) return files.front().second;
+    return std::nullopt;
+}
+
+std::map<int, std::string> scan_audios(const std::string& path) {
+    std::map<int, std::string> audios;
+    const auto files = narration_files_in(path);
     std::vector<std::string> unnumbered;
     for (const auto& [name, file] : files) {
         if (const auto number = stem_number(name)) {

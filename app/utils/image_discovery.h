@@ -20,10 +20,14 @@ namespace vf {
 // Bare file name -> absolute path.
 using ImageMap = std::map<std::string, std::string>;
 
-inline constexpr const char* KIND_STORY = "story";
-inline constexpr const char* KIND_SUBTITLE = "subtitle";
-inline constexpr const char* KIND_AUDIO = "audio";
-inline constexpr const char* KIND_IMAGES = "images";
+// The four inputs of a project.
+enum class InputKind { Story, Subtitle, Audio, Images };
+inline constexpr InputKind KIND_STORY = InputKind::Story;
+inline constexpr InputKind KIND_SUBTITLE = InputKind::Subtitle;
+inline constexpr InputKind KIND_AUDIO = InputKind::Audio;
+inline constexpr InputKind KIND_IMAGES = InputKind::Images;
+// "story", "subtitle", "audio" or "images", as logs and the command line name them.
+std::string_view input_kind_name(InputKind kind);
 
 inline constexpr std::array<std::string_view, 11> IMAGE_EXTENSIONS = {
     ".bmp", ".gif", ".jpg", ".png", ".tif", ".jpeg", ".tiff", ".webp", ".jif", ".jpe", ".jfif"};
@@ -54,12 +58,16 @@ struct StemNumber {
 std::optional<StemNumber> stem_number(std::string_view name);
 
 // KIND_* of a path dropped or picked by the user, or nothing.
-std::optional<std::string> classify_path(const std::string& path);
+std::optional<InputKind> classify_path(const std::string& path);
 // Every visual file under folder (recursively; linked folders are not followed). A name
 // found twice is taken from the level nearest the top.
 ImageMap scan_images(const std::string& folder);
 // Split narration: scene number -> audio file of a folder; empty for anything else.
 std::map<int, std::string> scan_audios(const std::string& path);
+// The one narration file an audio input stands for: a file is itself; a folder gives its
+// "narration_combined.wav" when there is one, else its only audio file. Nothing for a
+// folder of several narration files or of none.
+std::optional<std::string> single_narration_file(const std::string& path);
 // Numbered names first, by number, then the rest, each by lower-cased name.
 std::vector<std::string> images_in_scene_order(const ImageMap& images);
 

@@ -83,6 +83,75 @@ TEST(BuildWorker, NoSubtitlesAndNoAudioFails) {
     }
 }
 
+// One narration file in a folder is that file: it is what gets transcribed and measured.
+TEST(BuildWorker, FolderWithOneNarrationFileUsesThatFile) {
+    test::ensure_gui_app();
+    QTemporaryDir dir;
+    const fs::path base = dir.path().toStdString();
+    const fs::path talk = base / "narration" / "talk.wav";
+    ASSERT_TRUE(test::make_tone_wav(talk, 2.0));
+    write_file(base / "story.txt", "Scene 1\nText: Hello there.\nImage: 1.png\n");
+    write_file(base / "images" / "1.png", "x");
+    BuildServices services;
+    std::string transcribed;
+    services.transcribe = [&](const std::string& audio, const auto&, const auto&,
+                              const std::string&) {
+        transcribed = audio;
+        return std::string("1\n00:00:00,000 --> 00:00:02,000\nHello there.\n");
+    };
+    BuildResult r = execute({(base / "story.txt").string(), "", (base / "images").string(),
+                             talk.parent_path().string()},
+                            services);
+    EXPECT_EQ(transcribed, talk.string());
+    ASSERT_TRUE(r.auto_subtitle_path);
+    EXPECT_EQ(*r.auto_subtitle_path, (base / "narration" / "talk_auto.srt").string());
+    EXPECT_NEAR(r.audio_duration, 2.0, 0.01);
+    ASSERT_EQ(r.timeline.clips.size(), 1u);
+}
+
+// A narration that holds no audio would build a timeline against 0:00 of sound.
+TEST(BuildWorker, BrokenNarrationIsRefused) {
+    test::ensure_gui_app();
+    QTemporaryDir dir;
+    const fs::path base = dir.path().toStdString();
+    write_file(base / "story.txt", "Scene 1\nText: Hello there.\nImage: 1.png\n");
+    write_file(base / "subs.srt", "1\n00:00:00,000 --> 00:00:02,000\nHello there.\n");
+    write_file(base / "images" / "1.png", "x");
+    const fs::path good = base / "good.wav";
+    ASSERT_TRUE(test::make_tone_wav(good, 1.0));
+    const std::string wav = test::read_file(good);
+    ASSERT_GT(wav.size(), 44u);
+    ASSERT_EQ(wav.substr(36, 4), "data") << "a canonical 44-byte header";
+    auto patched = [&](size_t offset, std::string bytes) {
+        std::string copy = wav;
+        copy.replace(offset, bytes.size(), bytes);
+        return copy;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"header only", patched(40, std::string(4, '\0')).substr(0, 44)},
+        {"zero rate", patched(24, std::string(4, '\0'))},
+        {"zero channels", patched(22, std::string(2, '\0'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path audio = base / (std::string(c.name) + ".wav");
+        write_file(audio, c.bytes);
+        try {
+            execute({(base / "story.txt").string(), (base / "subs.srt").string(),
+                     (base / "images").string(), audio.string()});
+            ADD_FAILURE() << "built with a broken narration";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(audio.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("narration"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(BuildWorker, MissingImageWarnsAndBuildCompletes) {
     QTemporaryDir dir;
     const fs::path base = dir.path().toStdString();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,7 +48,6 @@ TEST(ProjectController, StartsCleanAndInputsMarkDirty) {
     QSignalSpy dirty(f.controller.get(), &ProjectController::dirtyChanged);
     EXPECT_FALSE(f.controller->set_input(KIND_STORY, (f.base / "nope.txt").string()));
     EXPECT_FALSE(f.controller->set_input(KIND_IMAGES, (f.base / "missing").string()));
-    EXPECT_FALSE(f.controller->set_input("video", (samples() / "story.txt").string()));
     EXPECT_EQ(files.count(), 0);
     // A file picked for the images input means its folder.
     ASSERT_TRUE(f.controller->set_input(KIND_IMAGES, (samples() / "images" / "1.png").string()));
@@ -141,6 +141,34 @@ TEST(ProjectController, AbandonedBuildResultIgnored) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(f.controller->project().subtitles.size(), 2u);
     EXPECT_TRUE(f.controller->shutdown(10000));
+}
+
+// A folder of per-scene narration files stays the project's input: the merged narration
+// and the generated subtitles are derived data, so a second build works like the first.
+TEST(ProjectController, SplitNarrationProjectBuildsAgain) {
+    Fixture f;
+    const fs::path audio = f.base / "narration";
+    ASSERT_TRUE(test::make_tone_wav(audio / "01.wav", 1.0));
+    ASSERT_TRUE(test::make_tone_wav(audio / "02.wav", 1.5));
+    ASSERT_TRUE(f.controller->set_input(KIND_AUDIO, audio.string()));
+    ASSERT_TRUE(f.controller->set_input(KIND_IMAGES, (samples() / "images").string()));
+    QSignalSpy finished(f.controller.get(), &ProjectController::buildFinished);
+    QSignalSpy failed(f.controller.get(), &ProjectController::buildFailed);
+    for (int build = 1; build <= 2; ++build) {
+        SCOPED_TRACE("build " + std::to_string(build));
+        f.controller->build();
+        QDeadlineTimer deadline(60000);
+        while (finished.count() < build && failed.isEmpty() && !deadline.hasExpired())
+            QTest::qWait(20);
+        ASSERT_EQ(finished.count() + failed.count(), build);
+        ASSERT_TRUE(failed.isEmpty()) << failed.at(0).at(0).toString().toStdString();
+        const Project& p = f.controller->project();
+        EXPECT_EQ(p.paths.audio, audio.string());
+        EXPECT_FALSE(p.paths.subtitle);
+        ASSERT_EQ(p.timeline.clips.size(), 2u);
+        EXPECT_NEAR(p.timeline.clips[1].end, 2.5, 0.01);
+    }
+    EXPECT_TRUE(fs::exists(audio / "narration_combined.wav"));
 }
 
 TEST(ProjectController, SaveLoadAndStaleAutosaves) {

@@ -1,11 +1,14 @@
 #include "core/config.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
+#include "core/app_context.h"
 #include "core/logging.h"
 #include "models/project.h"
 #include "support/test_support.h"
@@ -56,13 +59,52 @@ TEST(ConfigManager, PartialFileKeepsDefaultsAndSaveWritesAllKeysInOrder) {
     EXPECT_NE(read_file(base / "config.json").find("\n  \"fps\": 30"), std::string::npos);
 }
 
-TEST(ConfigManager, BrokenFilesGiveDefaults) {
-    for (const char* text : {"{broken", "[1, 2]", "\xff\xfe"}) {
+std::vector<fs::path> broken_copies(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("config.json.broken-", 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+// A broken file is kept beside the fresh one, so the template library and recent projects
+// it holds can still be recovered, and the problem waits for the log and the window.
+TEST(ConfigManager, BrokenFileIsKeptAsideAndReported) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text :
+         {std::string(R"({"capcut_templates": ["/t/a"], "recent_projects": ["/p/x.json"])"),
+          std::string("[1, 2]"), std::string("\xff\xfe"), deep}) {
+        SCOPED_TRACE(text.substr(0, 40));
         QTemporaryDir dir;
-        write_file(fs::path(dir.path().toStdString()) / "config.json", text);
-        ConfigManager manager(fs::path(dir.path().toStdString()));
-        EXPECT_EQ(manager.config(), AppConfig{}) << text;
+        const fs::path base = dir.path().toStdString();
+        write_file(base / "config.json", text);
+        ConfigManager manager(base);
+        EXPECT_EQ(manager.config(), AppConfig{});
+        const auto copies = broken_copies(base);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(read_file(copies[0]), text);
+        EXPECT_NE(manager.load_problem().find(copies[0].filename().string()), std::string::npos)
+            << manager.load_problem();
+        manager.save();
+        EXPECT_EQ(read_file(copies[0]), text) << "saving the defaults keeps the broken copy";
     }
+    QTemporaryDir fine;
+    ConfigManager manager(fs::path(fine.path().toStdString()));
+    EXPECT_EQ(manager.load_problem(), "");
+}
+
+TEST(ConfigManager, LoadProblemReachesTheLogOnceLoggingIsSetUp) {
+    QTemporaryDir dir;
+    const fs::path base = dir.path().toStdString();
+    write_file(base / "config.json", "{broken");
+    std::ostringstream lines;
+    auto capture = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+    root_log_sink()->add_sink(capture);
+    auto context = AppContext::create_in(base);
+    root_log_sink()->remove_sink(capture);
+    const std::string problem = context->config_manager->load_problem();
+    EXPECT_FALSE(problem.empty());
+    EXPECT_NE(lines.str().find(problem), std::string::npos) << lines.str();
 }
 
 TEST(ConfigManager, SaveFailureIsSwallowed) {

@@ -39,7 +39,7 @@ Project sample_project() {
 
 TEST(ProjectRecord, RoundTripEqualExceptRoundedClipTimes) {
     Project p = sample_project();
-    Project back = Project::from_dict(Json::parse(p.to_dict().dump()));
+    Project back = Project::from_json(Json::parse(p.to_json().dump()));
     EXPECT_DOUBLE_EQ(back.timeline.clips[0].end, 1.2346);
     back.timeline.clips[0].end = p.timeline.clips[0].end;
     back.timeline.clips[1].start = p.timeline.clips[1].start;
@@ -47,7 +47,7 @@ TEST(ProjectRecord, RoundTripEqualExceptRoundedClipTimes) {
 }
 
 TEST(ProjectRecord, KeysInFileOrder) {
-    Json j = sample_project().to_dict();
+    Json j = sample_project().to_json();
     std::vector<std::string> keys;
     for (auto& [k, v] : j.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "created", "modified", "paths",
@@ -61,7 +61,7 @@ TEST(ProjectRecord, KeysInFileOrder) {
 
 TEST(ProjectRecord, ClipWithoutIdGetsFreshId) {
     for (const char* text : {R"({"start": 0, "end": 1})", R"({"start": 0, "end": 1, "id": ""})"}) {
-        Clip c = Clip::from_dict(Json::parse(text));
+        Clip c = Clip::from_json(Json::parse(text));
         EXPECT_TRUE(std::regex_match(c.id, std::regex("[0-9a-f]{32}"))) << c.id;
     }
     EXPECT_NE(new_clip_id(), new_clip_id());
@@ -69,10 +69,10 @@ TEST(ProjectRecord, ClipWithoutIdGetsFreshId) {
 
 TEST(ProjectRecord, NullSceneNumberIsUnmatchedUnlessManual) {
     MatchResult m =
-        MatchResult::from_dict(Json::parse(R"({"subtitle_index": 4, "scene_number": null})"));
+        MatchResult::from_json(Json::parse(R"({"subtitle_index": 4, "scene_number": null})"));
     EXPECT_FALSE(m.scene_number.has_value());
     EXPECT_EQ(m.status(), "UNMATCHED");
-    m = MatchResult::from_dict(
+    m = MatchResult::from_json(
         Json::parse(R"({"subtitle_index": 4, "scene_number": null, "manual": true})"));
     EXPECT_EQ(m.status(), "MANUAL");
 }
@@ -81,7 +81,7 @@ TEST(ProjectRecord, ConversionsAndDefaults) {
     Json j = Json::parse(
         R"({"story": [{"number": "7", "text": 12}], "subtitles": [{"index": 0, "start": "1.5", "end": 2}],
                              "view": {"zoom": 3}})");
-    Project p = Project::from_dict(j);
+    Project p = Project::from_json(j);
     EXPECT_EQ(p.scenes[0].number, 7);
     EXPECT_EQ(p.scenes[0].text, "12");
     EXPECT_DOUBLE_EQ(p.subtitles[0].start, 1.5);
@@ -106,7 +106,7 @@ TEST(ProjectRecord, BadValuesFailNamingTheKey) {
     };
     for (const auto& c : cases) {
         try {
-            Project::from_dict(Json::parse(c.json));
+            Project::from_json(Json::parse(c.json));
             ADD_FAILURE() << "accepted " << c.json;
         } catch (const ProjectFormatError& e) {
             EXPECT_EQ(e.key(), c.key) << c.json << " -> " << e.what();
@@ -137,6 +137,27 @@ TEST(ProjectLookups, ReplacedListAnswersFromNewList) {
     copy.matches.push_back(match_of(9));
     EXPECT_EQ(copy.match_for_subtitle(9)->subtitle_index, 9);
     EXPECT_EQ(p.match_for_subtitle(9), nullptr);
+}
+
+// Assigning a list of the same length reuses the old storage: same address, same length,
+// other content. The lookup must answer from the content.
+TEST(ProjectLookups, OtherListAtTheSameAddressAnswersFromItsContent) {
+    Project p;
+    p.scenes = {{1, "one", "", ""}, {2, "two", "", ""}, {3, "three", "", ""}};
+    p.matches = {match_of(0), match_of(1), match_of(2)};
+    ASSERT_EQ(p.scene_by_number(2)->text, "two");
+    ASSERT_EQ(p.match_for_subtitle(2), &p.matches[2]);
+    const Scene* scene_storage = p.scenes.data();
+    const MatchResult* match_storage = p.matches.data();
+
+    p.scenes = {{2, "new first", "", ""}, {2, "new second", "", ""}, {3, "three", "", ""}};
+    MatchResult manual = match_of(2);
+    manual.manual = true;
+    p.matches = {manual, match_of(1), match_of(2)};
+    ASSERT_EQ(p.scenes.data(), scene_storage);
+    ASSERT_EQ(p.matches.data(), match_storage);
+    EXPECT_EQ(p.scene_by_number(2)->text, "new first");
+    EXPECT_EQ(p.match_for_subtitle(2), &p.matches[0]);
 }
 
 TEST(ProjectRecord, RoundDecimalsLikePython) {

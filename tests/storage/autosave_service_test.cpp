@@ -146,8 +146,11 @@ TEST(PendingRecovery, RulesForForeignLocks) {
     lock("session.999992.lock", {{"autosave", (base / "old.json.autosave").string()},
                                  {"project", nullptr},
                                  {"pid", 999992}});
-    // Unparseable lock: left alone.
+    // Unparseable lock: left alone. So is one nested too deeply to read safely.
     write_file(f.config_dir / "session.999993.lock", "{broken");
+    write_file(
+        f.config_dir / "session.999995.lock",
+        R"({"pid": 999995, "x": )" + std::string(50000, '[') + std::string(50000, ']') + "}");
     // This process's id in a file that is not its own lock: counts as dead, offered.
     write_file(base / "new.json", "{}");
     write_file(base / "new.json.autosave", "{}");
@@ -163,6 +166,7 @@ TEST(PendingRecovery, RulesForForeignLocks) {
     EXPECT_FALSE(fs::exists(f.config_dir / "session.999992.lock"));
     EXPECT_TRUE(fs::exists(f.config_dir / "session.999993.lock"));
     EXPECT_TRUE(fs::exists(f.config_dir / "session.999994.lock"));
+    EXPECT_TRUE(fs::exists(f.config_dir / "session.999995.lock"));
 
     // Declining deletes the offered lock; the next start offers nothing; the copy stays.
     f.service.clear_lock();

@@ -153,6 +153,40 @@ TEST(ProjectRepository, LoadErrors) {
     }
 }
 
+std::string nested(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Files nested far beyond anything the program writes, under any member, are refused
+// with a message instead of overflowing the stack.
+TEST(ProjectRepository, DeeplyNestedFileIsDamagedNotACrash) {
+    QTemporaryDir dir;
+    ProjectRepository repo;
+    const std::string deep = nested(50000);
+    for (const std::string& text :
+         {R"({"format": "vtl-builder", "view": )" + deep + "}",
+          R"({"format": "vtl-builder", "story": [{"number": 1, "text": )" + deep + "}]}",
+          R"({"format": "vtl-builder", "x": ")" + std::string(600, '[') + R"(", "y": )" + deep +
+              "}",
+          deep}) {
+        const std::string path = dir.filePath("deep.json").toStdString();
+        write_file(path, text);
+        try {
+            repo.load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const ProjectRepositoryError& e) {
+            EXPECT_NE(std::string(e.what()).find("project file is damaged"), std::string::npos)
+                << e.what();
+        }
+    }
+    // Brackets inside strings are text, not nesting.
+    Project p;
+    p.scenes = {{1, std::string(5000, '['), "", ""}};
+    const std::string ok = dir.filePath("brackets.json").toStdString();
+    repo.save(p, ok);
+    EXPECT_EQ(repo.load(ok).scenes.at(0).text, p.scenes[0].text);
+}
+
 TEST(ProjectRepository, AutosavePathAppendsSuffix) {
     EXPECT_EQ(ProjectRepository::autosave_path("/a/b/story.json"), "/a/b/story.json.autosave");
     EXPECT_EQ(ProjectRepository::autosave_path("/a/b/noext"), "/a/b/noext.autosave");

@@ -28,7 +28,7 @@ struct OverrideCase {
     const char* name;
     std::vector<Subtitle> subtitles;  // the first one is overridden
     std::optional<double> next_start;
-    const char* mode;
+    OverrideMode mode;
     std::vector<Piece> expected;  // the whole timeline afterwards
 };
 
@@ -97,7 +97,7 @@ TEST_P(OverrideMatchTest, CutsTimelineAndReplaysExactly) {
     EXPECT_EQ(m.score, 42.5);
     ASSERT_FALSE(log.events.empty());
     EXPECT_EQ(log.events.back(), "matches");
-    if (std::string(c.mode) == "match_only") {
+    if (c.mode == OverrideMode::MatchOnly) {
         EXPECT_EQ(log.count("clips"), 0);
     } else {
         EXPECT_GE(log.count("clips"), 3);  // at least one per push, undo and redo
@@ -113,39 +113,39 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"AtClipStartWithTail",
                      {sub(1, 10, 13, "one"), sub(2, 13, 16, "two")},
                      std::nullopt,
-                     "split",
+                     OverrideMode::Split,
                      {{10, 13, "new.png", "one"}, {13, 20, "a.png", "two"}, B, C}},
         OverrideCase{"NoSliverBefore",
                      {sub(1, 10.02, 13, "one"), sub(2, 13, 16, "two")},
                      std::nullopt,
-                     "split",
+                     OverrideMode::Split,
                      {{10, 13, "new.png", "one"}, {13, 20, "a.png", "two"}, B, C}},
         OverrideCase{"NoSliverAfter",
                      {sub(1, 15, 19.98, "x"), sub(2, 19.98, 21, "y")},
                      std::nullopt,
-                     "split",
+                     OverrideMode::Split,
                      {{10, 15, "a.png", "sa"}, {15, 20, "new.png", "x"}, B, C}},
         OverrideCase{
             "MiddleWithTail",
             {sub(1, 12, 14, "m"), sub(2, 14, 16, "n"), sub(3, 16, 18, "o")},
             std::nullopt,
-            "split",
+            OverrideMode::Split,
             {{10, 12, "a.png", "sa"}, {12, 14, "new.png", "m"}, {14, 20, "a.png", "n"}, B, C}},
         OverrideCase{
             "GivenNextStartWins",
             {sub(1, 12, 14, "m"), sub(2, 14, 16, "n")},
             17.0,
-            "split",
+            OverrideMode::Split,
             {{10, 12, "a.png", "sa"}, {12, 17, "new.png", "m"}, {17, 20, "a.png", "sa"}, B, C}},
         OverrideCase{"LastInClip",
                      {sub(1, 15, 17, "last")},
                      std::nullopt,
-                     "split",
+                     OverrideMode::Split,
                      {{10, 15, "a.png", "sa"}, {15, 20, "new.png", "last"}, B, C}},
         OverrideCase{"ShortPieceLengthened",
                      {sub(1, 12, 12.01, "q"), sub(2, 12.01, 13, "r")},
                      std::nullopt,
-                     "split",
+                     OverrideMode::Split,
                      {{10, 12, "a.png", "sa"},
                       {12, 12 + M, "new.png", "q"},
                       {12 + M, 20, "a.png", "sa"},
@@ -154,27 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"GapTooShort",
                      {sub(1, 39.98, 41, "tiny")},
                      std::nullopt,
-                     "match_only",
+                     OverrideMode::MatchOnly,
                      {{10, 20, "a.png", "sa"}, B, C}},
         OverrideCase{"GapEndsAtNextClip",
                      {sub(1, 32, 45, "gap")},
                      std::nullopt,
-                     "insert",
+                     OverrideMode::Insert,
                      {{10, 20, "a.png", "sa"}, B, {32, 40, "new.png", "gap"}, C}},
         OverrideCase{"GapPieceLengthened",
                      {sub(1, 32, 32.01, "blip")},
                      std::nullopt,
-                     "insert",
+                     OverrideMode::Insert,
                      {{10, 20, "a.png", "sa"}, B, {32, 32 + M, "new.png", "blip"}, C}},
         OverrideCase{"BeforeFirstClip",
                      {sub(1, 2, 5, "intro")},
                      std::nullopt,
-                     "insert",
+                     OverrideMode::Insert,
                      {{2, 5, "new.png", "intro"}, {10, 20, "a.png", "sa"}, B, C}},
         OverrideCase{"AfterLastClip",
                      {sub(1, 55, 55.01, "end")},
                      std::nullopt,
-                     "insert",
+                     OverrideMode::Insert,
                      {{10, 20, "a.png", "sa"}, B, C, {55, 55 + M, "new.png", "end"}}}),
     [](const ::testing::TestParamInfo<OverrideCase>& info) {
         return std::string(info.param.name);

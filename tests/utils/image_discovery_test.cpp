@@ -58,7 +58,7 @@ TEST(ImageDiscovery, SceneNumbersFromFileNames) {
 }
 
 TEST_F(DiscoveryTest, ClassifiesDroppedPaths) {
-    const std::pair<const char*, std::optional<std::string>> files[] = {
+    const std::pair<const char*, std::optional<InputKind>> files[] = {
         {"a.srt", KIND_SUBTITLE}, {"a.TXT", KIND_STORY},   {"a.mp3", KIND_AUDIO},
         {"a.JPEG", KIND_IMAGES},  {"a.webm", KIND_IMAGES}, {"a.jfif", KIND_IMAGES},
         {"a.doc", std::nullopt},  {"noext", std::nullopt},
