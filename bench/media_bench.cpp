@@ -204,10 +204,9 @@ BENCHMARK(BM_TranscribeWithStory)->Unit(benchmark::kMillisecond)->UseRealTime()-
 const std::string& narration_under_music() {
     static const std::string path = [] {
         const auto& m = media();
-        const std::string out =
-            QDir(QString::fromStdString(m.folder)).filePath("narration_music.wav").toStdString();
+        const std::string out = QDir(m.folder).filePath("narration_music.wav").toStdString();
         if (QFileInfo::exists(QString::fromStdString(out))) return out;
-        const QString bed = QDir(QString::fromStdString(m.folder)).filePath("music.wav");
+        const QString bed = QDir(m.folder).filePath("music.wav");
         run_tool("sox", {"-n",   "-r",      "16000", "-c",    "3",
                          "-b",   "16",      bed,     "synth", QString::number(m.seconds + 1.0),
                          "sine", "196",     "sine",  "247",   "sine",
