@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -21,6 +22,7 @@
 #include "audio/audio_probe.h"
 #include "audio/media_backend.h"
 #include "audio/media_decoder.h"
+#include "audio/wav_file.h"
 #include "audio/waveform_loader.h"
 #include "subtitle/transcriber.h"
 
@@ -184,7 +186,8 @@ void BM_TranscribeWithStory(benchmark::State& state) {
     for (auto _ : state) {
         vf::AudioTranscriber transcriber;
         transcriber.set_script(m.story);
-        const std::string srt = transcriber.transcribe(m.mp3);
+        const std::string srt =
+            transcriber.transcribe(vf::decode_pcm(m.mp3, vf::WHISPER_SAMPLE_RATE, 1), m.mp3);
         blocks = static_cast<size_t>(std::count(srt.begin(), srt.end(), '>'));
     }
     state.counters["audio_s"] = m.seconds;
@@ -195,6 +198,62 @@ void BM_TranscribeWithStory(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TranscribeWithStory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same narration over a quiet chord with a slow swell, 20 dB below the voice: the
+// pauses that place the cuts are then never silent.
+const std::string& narration_under_music() {
+    static const std::string path = [] {
+        const auto& m = media();
+        const std::string out = QDir(m.folder).filePath("narration_music.wav").toStdString();
+        if (QFileInfo::exists(QString::fromStdString(out))) return out;
+        const QString bed = QDir(m.folder).filePath("music.wav");
+        run_tool("sox", {"-n",   "-r",      "16000", "-c",    "3",
+                         "-b",   "16",      bed,     "synth", QString::number(m.seconds + 1.0),
+                         "sine", "196",     "sine",  "247",   "sine",
+                         "294",  "tremolo", "0.4",   "35",    "remix",
+                         "-"});
+        const auto voice = vf::decode_pcm(m.wav, vf::WHISPER_SAMPLE_RATE, 1);
+        const auto music = vf::decode_pcm(bed.toStdString(), vf::WHISPER_SAMPLE_RATE, 1);
+        const auto rms = [](const std::vector<float>& pcm) {
+            double sum = 0.0;
+            size_t n = 0;
+            for (size_t f = 0; f + 320 <= pcm.size(); f += 320) {
+                double e = 0.0;
+                for (size_t i = f; i < f + 320; ++i) e += double(pcm[i]) * pcm[i];
+                if (e / 320.0 < 1e-5) continue;  // silence does not count
+                sum += e;
+                n += 320;
+            }
+            return n ? std::sqrt(sum / static_cast<double>(n)) : 1.0;
+        };
+        const double gain = rms(voice) / rms(music) * 0.1;  // 20 dB below
+        std::vector<float> mix(voice.size());
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = voice[i] + static_cast<float>(gain) * (i < music.size() ? music[i] : 0.0f);
+        vf::write_wav(out, mix, vf::WHISPER_SAMPLE_RATE, 1);
+        return out;
+    }();
+    return path;
+}
+
+void BM_TranscribeUnderMusic(benchmark::State& state) {
+    const auto& m = media();
+    const std::string& audio = narration_under_music();
+    size_t blocks = 0;
+    for (auto _ : state) {
+        vf::AudioTranscriber transcriber;
+        transcriber.set_script(m.story);
+        const std::string srt =
+            transcriber.transcribe(vf::decode_pcm(audio, vf::WHISPER_SAMPLE_RATE, 1), audio);
+        blocks = static_cast<size_t>(std::count(srt.begin(), srt.end(), '>'));
+    }
+    state.counters["audio_s"] = m.seconds;
+    state.counters["subtitles"] = static_cast<double>(blocks);
+    state.counters["rtf"] =
+        benchmark::Counter(m.seconds * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TranscribeUnderMusic)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -1,14 +1,22 @@
+#include <QFileInfo>
+
+#include "audio/media_decoder.h"
 #include "controllers/build_worker.h"
 #include "subtitle/transcriber.h"
 
 namespace vf {
 
+// The build decodes the narration and hands the transcriber plain samples: the
+// transcriber stays free of the media layer, which itself builds on the core.
 BuildServices::Transcribe BuildServices::default_transcribe() {
     return [](const std::string& audio, const std::function<void(int)>& progress,
               const std::function<bool()>& cancelled, const std::string& script) {
+        if (!QFileInfo::exists(QString::fromStdString(audio)))
+            throw TranscriptionError("Audio file not found: " + audio);
+        const SampleBuffer samples = decode_pcm(audio, WHISPER_SAMPLE_RATE, 1, {}, cancelled);
         AudioTranscriber transcriber;
         transcriber.set_script(script);
-        return transcriber.transcribe(audio, progress, cancelled);
+        return transcriber.transcribe(samples, audio, progress, cancelled);
     };
 }
 

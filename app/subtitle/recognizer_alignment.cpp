@@ -16,7 +16,11 @@ constexpr double PAUSE_BREAK = 0.35;       // silence between words that starts 
 constexpr double MIN_SECONDS_PER_WORD = 0.12;
 constexpr double SECONDS_PER_LETTER = 0.065;  // reading time of a missed word, per letter
 constexpr double EDGE_SLACK = 0.05;           // recognizer word edges are this rough
-constexpr double EDGE_REACH = 1.5;            // farthest a piece edge moves to a pause
+constexpr double EDGE_REACH = 1.5;            // farthest a piece end moves to a pause
+constexpr double ONSET_REACH = 1.0;  // farthest a cut moves forward to where speech resumes
+// A pause this long is a clear break between two pieces; a longer one (a dramatic stop)
+// is no clearer, so among clear breaks the one nearest the new piece's words wins.
+constexpr double CLEAR_BREAK = 0.25;
 
 enum Step : std::uint8_t { DIAGONAL, INSERT, DELETE };
 
@@ -178,6 +182,63 @@ double nearest_edge(const std::vector<TimeSpan>& pauses, bool onset, double t, d
     return best;
 }
 
+// Where speech resumes when t lies inside a pause that ends within ONSET_REACH; else t.
+// A cut inside silence would show the next image before anything is said.
+double out_of_pause(double t, const std::vector<TimeSpan>& pauses) {
+    for (const auto& p : pauses)
+        if (p.start < t && t < p.end && p.end - t <= ONSET_REACH) return p.end;
+    return t;
+}
+
+// What is known about the stretch between a piece's first heard word and the last heard
+// word before it.
+struct LeadIn {
+    double heard_before = 0.0;  // end of the last heard word before the piece
+    double heard_start = 0.0;   // start of the piece's first heard word
+    double tail_need = 0.0;     // reading time of the earlier script words not heard
+    double lead_need = 0.0;     // reading time of the piece's own words before it not heard
+};
+
+// A piece starts where speech resumes after the pause that parts it from the words
+// before: the words decide between which two heard words the cut falls, the signal
+// decides exactly where. Anything said between that pause and the first heard word (a
+// word the narrator added, or a script word heard as another) belongs to the new piece.
+// When several pauses lie in between (a comma after an added word, a breath, a stop
+// before words added at the end of the previous piece), the longest wins, all clear
+// breaks counting alike and the latest of them winning a tie, unless it leaves too
+// little time for script words not heard on either side. Without any pause the cut goes to the word
+// boundary nearest the reading-time estimate, never into a word.
+double piece_start(const LeadIn& in, const std::vector<TimeSpan>& pauses,
+                   const std::vector<RecognizedWord>& words) {
+    std::optional<double> best;
+    double best_score = -std::numeric_limits<double>::infinity();
+    for (const auto& p : pauses) {
+        if (p.end < in.heard_before || p.start > in.heard_start + EDGE_SLACK ||
+            p.end > in.heard_start + ONSET_REACH)
+            continue;
+        const double too_early =
+            std::max(0.0, in.heard_before + in.tail_need - EDGE_SLACK - p.start);
+        const double too_late = std::max(0.0, p.end - EDGE_SLACK - (in.heard_start - in.lead_need));
+        const double score = std::min(p.length(), CLEAR_BREAK) - too_early - too_late;
+        if (score >= best_score) {
+            best_score = score;
+            best = p.end;
+        }
+    }
+    if (best) return *best;
+
+    const double guess = std::max(in.heard_before, in.heard_start - in.lead_need);
+    double cut = std::fabs(in.heard_before - guess) < std::fabs(in.heard_start - guess)
+                     ? in.heard_before
+                     : in.heard_start;
+    for (const auto& w : words)
+        for (const double edge : {w.start, w.end})
+            if (edge >= in.heard_before && edge <= in.heard_start &&
+                std::fabs(edge - guess) < std::fabs(cut - guess))
+                cut = edge;
+    return out_of_pause(cut, pauses);
+}
+
 // Keeps subtitles in time order and apart; empty ones are dropped.
 std::vector<TimedText> in_order(std::vector<TimedText> segments) {
     std::stable_sort(segments.begin(), segments.end(),
@@ -222,6 +283,11 @@ std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<RecognizedWord>& words,
                                        const std::vector<TimeSpan>& pauses) {
     const auto times = time_script_words(script, words, pauses);
+    // The recording's start parts the first piece from nothing, like the longest pause;
+    // otherwise a short stop inside the first words could pass for it.
+    std::vector<TimeSpan> breaks = pauses;
+    if (breaks.empty() || breaks.front().start > 0.0)
+        breaks.insert(breaks.begin(), TimeSpan{-CLEAR_BREAK, 0.0});
     // End of the last heard word before each script word, start of the next one after.
     std::vector<double> heard_before(times.size() + 1, 0.0);
     for (size_t k = 0; k < times.size(); ++k)
@@ -229,6 +295,11 @@ std::vector<TimedText> script_segments(const ScriptText& script,
     std::vector<double> heard_after(times.size() + 1, std::numeric_limits<double>::infinity());
     for (size_t k = times.size(); k-- > 0;)
         heard_after[k] = times[k].heard ? times[k].start : heard_after[k + 1];
+
+    // Index of the last heard script word before each script word.
+    std::vector<std::optional<size_t>> last_heard_before(times.size() + 1);
+    for (size_t k = 0; k < times.size(); ++k)
+        last_heard_before[k + 1] = times[k].heard ? std::optional<size_t>(k) : last_heard_before[k];
 
     std::vector<TimedText> segments;
     for (const auto& piece : script.pieces) {
@@ -248,25 +319,24 @@ std::vector<TimedText> script_segments(const ScriptText& script,
             const double end = times[last - 1].end;
             if (end - start < MIN_SECONDS_PER_WORD * static_cast<double>(piece.words.count))
                 continue;
-            segments.push_back({snap_to_onset(start, pauses, SNAP_TOLERANCE),
+            segments.push_back({out_of_pause(snap_to_onset(start, pauses, SNAP_TOLERANCE), pauses),
                                 snap_to_offset(end, pauses, SNAP_TOLERANCE), piece.text});
             continue;
         }
-        // Words missed at either edge are given a typical reading time, and the edge
-        // moves to the speech boundary nearest that estimate. A boundary may lie further
-        // off when no heard word of a neighbouring piece comes between (a word heard as
-        // another may be placed late), never past a neighbour's heard word.
-        const double heard_start = times[*first_heard].start;
+        LeadIn lead_in;
+        lead_in.heard_before = heard_before[first];
+        lead_in.heard_start = times[*first_heard].start;
+        const size_t tail_from = last_heard_before[first] ? *last_heard_before[first] + 1 : 0;
+        lead_in.tail_need = SECONDS_PER_LETTER * letters(script, tail_from, first);
+        lead_in.lead_need = SECONDS_PER_LETTER * letters(script, first, *first_heard);
+        const double start = piece_start(lead_in, breaks, words);
+
+        // Words missed at the end are given a typical reading time, and the end moves to
+        // the speech offset nearest that estimate, never past a neighbour's heard word.
         const double heard_end = times[*last_heard].end;
-        const double start_guess =
-            std::max(heard_before[first],
-                     heard_start - SECONDS_PER_LETTER * letters(script, first, *first_heard));
         const double end_guess =
             std::min(heard_after[last],
                      heard_end + SECONDS_PER_LETTER * letters(script, *last_heard + 1, last));
-        const double start = nearest_edge(
-            pauses, true, start_guess, std::max(heard_before[first], start_guess - EDGE_REACH),
-            std::min(heard_start + EDGE_SLACK, start_guess + SNAP_TOLERANCE));
         const double end = nearest_edge(
             pauses, false, end_guess, std::max(heard_end - EDGE_SLACK, end_guess - SNAP_TOLERANCE),
             std::min(heard_after[last], end_guess + EDGE_REACH));

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <QFileInfo>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <span>
 
-#include "audio/media_decoder.h"
 #include "subtitle/recognizer_alignment.h"
 #include "subtitle/recognizer_pauses.h"
 #include "subtitle/recognizer_script.h"
@@ -56,7 +55,7 @@ std::vector<std::vector<std::string>> sentence_words(const ScriptText& script) {
 }
 
 // Recognizes the audio utterance by utterance (cut at pauses); false when cancelled.
-bool recognize_utterances(SpeechRecognizer& recognizer, const SampleBuffer& samples,
+bool recognize_utterances(SpeechRecognizer& recognizer, std::span<const float> samples,
                           const std::vector<TimeSpan>& pauses, double duration,
                           const std::function<bool()>& cancelled, Progress& report,
                           std::vector<RecognizedWord>& words) {
@@ -80,12 +79,17 @@ bool recognize_utterances(SpeechRecognizer& recognizer, const SampleBuffer& samp
 
 }  // namespace
 
-std::string AudioTranscriber::transcribe(const std::string& audio_path,
+std::string AudioTranscriber::transcribe(std::span<const float> samples, const std::string& source,
                                          const ProgressCallback& progress,
                                          const CancelQuery& is_cancelled) {
     const auto log = get_logger("vtl.subtitle");
-    if (!QFileInfo::exists(QString::fromStdString(audio_path)))
-        throw TranscriptionError("Audio file not found: " + audio_path);
+    const std::function<bool()> cancelled = [&] {
+        if (!is_cancelled || !is_cancelled()) return false;
+        log->info("Transcription cancelled by user");
+        return true;
+    };
+    // A decode cancelled on its way here needs no model.
+    if (cancelled()) return {};
 
     log->info("Initializing Whisper model ({}) on CPU...", model_size_);
     const ScriptText script = parse_script(script_);
@@ -95,14 +99,7 @@ std::string AudioTranscriber::transcribe(const std::string& audio_path,
                   ? "general language model"
                   : fmt::format("language model of the story's {} words", script.words.size()));
 
-    log->info("Starting transcription for: {}", audio_path);
-    const SampleBuffer samples = decode_pcm(audio_path, WHISPER_SAMPLE_RATE, 1, {}, is_cancelled);
-    const std::function<bool()> cancelled = [&] {
-        if (!is_cancelled || !is_cancelled()) return false;
-        log->info("Transcription cancelled by user");
-        return true;
-    };
-    if (cancelled()) return {};
+    log->info("Starting transcription for: {}", source);
 
     double duration = static_cast<double>(samples.size()) / WHISPER_SAMPLE_RATE;
     if (duration <= 0.0) duration = 1.0;

@@ -1,6 +1,7 @@
 #pragma once
 // Creates the narration's subtitles from its audio when no subtitle file was given.
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace vf {
 // Rate of the samples fed to the recognizer.
 inline constexpr int WHISPER_SAMPLE_RATE = 16000;
 
-// A missing audio file; decoding and recognizer failures arrive as DecodeError and
-// RecognizerError.
+// A missing audio file (reported by whoever decodes the narration); recognizer failures
+// arrive as RecognizerError.
 class TranscriptionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,9 +33,12 @@ public:
     // carry the script's own spelling and punctuation.
     void set_script(std::string script_text) { script_ = std::move(script_text); }
 
-    // SubRip text of the recognized segments; empty when cancelled. Segments are a
-    // sentence or shorter and in time order.
-    std::string transcribe(const std::string& audio_path, const ProgressCallback& progress = {},
+    // SubRip text of the recognized segments of the narration's samples (mono, at
+    // WHISPER_SAMPLE_RATE; source names them in the log); empty when cancelled. Segments
+    // are a sentence or shorter and in time order. The caller decodes the audio, so this
+    // library needs no media decoder.
+    std::string transcribe(std::span<const float> samples, const std::string& source,
+                           const ProgressCallback& progress = {},
                            const CancelQuery& is_cancelled = {});
 
     const std::string& model_size() const { return model_size_; }

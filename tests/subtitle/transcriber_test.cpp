@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "audio/media_decoder.h"
 #include "audio/wav_file.h"
 #include "subtitle/pocketsphinx_recognizer.h"
 #include "subtitle/recognizer_alignment.h"
@@ -231,6 +232,81 @@ TEST(Alignment, LongNarrationsAlignInWindows) {
     EXPECT_GT(static_cast<double>(right) / static_cast<double>(expected), 0.97);
 }
 
+// Heard words written as "word@start-end" ("the@0.1-0.3"); "?" as the word marks
+// speech the recognizer heard as nothing from the script.
+std::vector<vf::RecognizedWord> heard_words(const std::string& text) {
+    std::vector<vf::RecognizedWord> out;
+    for (const auto& token : split_words(text)) {
+        vf::RecognizedWord w;
+        const size_t at = token.find('@');
+        const size_t dash = token.find('-', at);
+        w.text = token.substr(0, at);
+        w.start = std::stod(token.substr(at + 1, dash - at - 1));
+        w.end = std::stod(token.substr(dash + 1));
+        out.push_back(w);
+    }
+    return out;
+}
+
+TEST(ScriptSegments, PiecesStartWhereTheirSpeechResumes) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* heard;
+        std::vector<vf::TimeSpan> pauses;
+        double second_start;
+    } cases[] = {
+        // "Well, when the king came": the added word and the comma after it belong to
+        // the new piece; the cut is where the voice resumes after the longer pause.
+        {"added word",
+         "The king rode home.\nWhen the king came.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 king@2.1-2.4 when@2.55-2.8 "
+         "the@2.8-2.9 king@2.9-3.2 came@3.2-3.6",
+         {{0.0, 0.5}, {1.7, 2.1}, {2.4, 2.55}, {3.6, 4.0}},
+         2.1},
+        // "The little man" for "Then the little man": not inside the pause where the
+        // missing word would have been, but at the voice.
+        {"dropped word",
+         "The king rode home.\nThen the little man bowed.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@2.2-2.35 little@2.35-2.7 "
+         "man@2.7-3.0 bowed@3.0-3.4",
+         {{0.0, 0.5}, {1.7, 2.2}, {3.4, 4.0}},
+         2.2},
+        // A long breath inside the first piece, whose last words were not heard, is not
+        // the break: the words still to be read there need the time after it.
+        {"breath inside a piece",
+         "The king rode slowly home.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 when@2.9-3.1 the@3.1-3.2 queen@3.2-3.5 "
+         "slept@3.5-3.9",
+         {{0.0, 0.5}, {1.3, 2.3}, {2.6, 2.9}, {3.9, 4.2}},
+         2.9},
+        // No pause between the pieces and a missed first word: the cut goes to a word
+        // edge, never into the last heard word.
+        {"no pause",
+         "The king rode home\nand the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@1.95-2.1 queen@2.1-2.4 "
+         "slept@2.4-2.8",
+         {{0.0, 0.5}, {2.8, 3.2}},
+         1.7},
+        // Speech the recognizer could not place still opens the new piece.
+        {"unplaced speech",
+         "The king rode home.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.3 when@2.3-2.5 "
+         "the@2.5-2.6 queen@2.6-2.9 slept@2.9-3.3",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.3, 3.6}},
+         2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto segments =
+            vf::script_segments(vf::parse_script(c.script), heard_words(c.heard), c.pauses);
+        ASSERT_EQ(segments.size(), 2u);
+        EXPECT_NEAR(segments[0].start, 0.5, 1e-9);
+        EXPECT_NEAR(segments[1].start, c.second_start, 1e-9);
+        EXPECT_LE(segments[0].end, segments[1].start);
+    }
+}
+
 // ---------------------------------------------------------------- pauses
 
 TEST(Pauses, FoundFromTheSignal) {
@@ -287,13 +363,11 @@ protected:
         vf::test::ensure_gui_app();
         ASSERT_TRUE(dir_.isValid());
         // Three bursts of sound starting at 0.5, 2.0 and 3.5 s, each 0.8 s long.
-        audio_ = dir_.filePath("bursts.wav").toStdString();
-        std::vector<float> pcm(16000 * 5, 0.0f);
+        pcm_.assign(16000 * 5, 0.0f);
         for (const double start : {0.5, 2.0, 3.5})
             for (int i = 0; i < static_cast<int>(0.8 * 16000); ++i)
-                pcm[static_cast<size_t>(start * 16000) + static_cast<size_t>(i)] =
+                pcm_[static_cast<size_t>(start * 16000) + static_cast<size_t>(i)] =
                     0.4f * static_cast<float>(std::sin(i * 0.2));
-        vf::write_wav(audio_, pcm, 16000, 1);
         log_sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_);
         vf::root_log_sink()->add_sink(log_sink_);
     }
@@ -307,7 +381,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::string audio_;
+    std::vector<float> pcm_;
+    const std::string source_ = "bursts.wav";
     std::ostringstream log_;
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> log_sink_;
     std::vector<vf::RecognizerSetup> setups_;
@@ -317,7 +392,8 @@ protected:
 TEST_F(TranscriberContract, WritesSubRipWithProgress) {
     vf::AudioTranscriber transcriber("small", factory());
     std::vector<int> progress;
-    const std::string srt = transcriber.transcribe(audio_, [&](int p) { progress.push_back(p); });
+    const std::string srt =
+        transcriber.transcribe(pcm_, source_, [&](int p) { progress.push_back(p); });
     // Word times count from each utterance's start, 0.2 s before its burst; the start
     // then snaps to the burst's onset 0.1 s later, the end has no pause edge near it.
     EXPECT_EQ(srt,
@@ -333,14 +409,14 @@ TEST_F(TranscriberContract, WritesSubRipWithProgress) {
     EXPECT_EQ(progress.back(), 100);
     const std::string log = log_.str();
     EXPECT_NE(log.find("Initializing Whisper model (small) on CPU..."), std::string::npos);
-    EXPECT_NE(log.find("Starting transcription for: " + audio_), std::string::npos);
+    EXPECT_NE(log.find("Starting transcription for: " + source_), std::string::npos);
     EXPECT_NE(log.find("Transcription finished successfully"), std::string::npos);
 }
 
 TEST_F(TranscriberContract, ScriptGoesToTheEngine) {
     vf::AudioTranscriber transcriber("base", factory());
     transcriber.set_script("Hello there, friend. Hello again!\nScene two starts here.");
-    transcriber.transcribe(audio_);
+    transcriber.transcribe(pcm_, source_);
     ASSERT_EQ(setups_.size(), 1u);
     EXPECT_EQ(setups_[0].script_sentences,
               (std::vector<std::vector<std::string>>{split_words("hello there friend"),
@@ -348,26 +424,21 @@ TEST_F(TranscriberContract, ScriptGoesToTheEngine) {
                                                      split_words("scene two starts here")}));
 }
 
-TEST_F(TranscriberContract, CancelAndMissingFile) {
+TEST_F(TranscriberContract, Cancel) {
     vf::AudioTranscriber transcriber("base", factory());
     int polls = 0;
-    EXPECT_EQ(transcriber.transcribe(audio_, {}, [&] { return ++polls > 2; }), "");
+    EXPECT_EQ(transcriber.transcribe(pcm_, source_, {}, [&] { return ++polls > 2; }), "");
     EXPECT_NE(log_.str().find("Transcription cancelled by user"), std::string::npos);
-    EXPECT_EQ(transcriber.transcribe(audio_, {}, [] { return true; }), "");
-
-    const std::string missing = dir_.filePath("absent.mp3").toStdString();
-    try {
-        transcriber.transcribe(missing);
-        ADD_FAILURE() << "no error";
-    } catch (const vf::TranscriptionError& e) {
-        EXPECT_EQ(std::string(e.what()), "Audio file not found: " + missing);
-    }
+    // Cancelled while the audio was being decoded: no model is loaded at all.
+    setups_.clear();
+    EXPECT_EQ(transcriber.transcribe(pcm_, source_, {}, [] { return true; }), "");
+    EXPECT_TRUE(setups_.empty());
 }
 
 TEST_F(TranscriberContract, MissingOrBrokenModel) {
     vf::AudioTranscriber transcriber("no-such-model");
     try {
-        transcriber.transcribe(audio_);
+        transcriber.transcribe(pcm_, source_);
         ADD_FAILURE() << "no error";
     } catch (const vf::RecognizerError& e) {
         EXPECT_NE(
@@ -419,6 +490,10 @@ Narration narrate(const QTemporaryDir& dir, const std::vector<std::string>& scen
     n.audio = dir.filePath("narration.wav").toStdString();
     run_tool("sox", parts << QString::fromStdString(n.audio));
     return n;
+}
+
+std::string transcribe_file(vf::AudioTranscriber& transcriber, const std::string& path) {
+    return transcriber.transcribe(vf::decode_pcm(path, vf::WHISPER_SAMPLE_RATE, 1), path);
 }
 
 void expect_plausible(const std::string& srt, const Narration& n) {
@@ -490,7 +565,7 @@ TEST(Transcriber, TimesAStoryNarration) {
         const Narration n = narrate(dir, story.scenes, story.voice);
         vf::AudioTranscriber transcriber;
         transcriber.set_script(n.script);
-        expect_plausible(transcriber.transcribe(n.audio), n);
+        expect_plausible(transcribe_file(transcriber, n.audio), n);
     }
 }
 
@@ -499,7 +574,8 @@ TEST(Transcriber, GeneralModelWithoutAScript) {
     QTemporaryDir dir;
     const Narration n =
         narrate(dir, {"Good morning. The weather is nice today.", "Thank you very much."}, "en-us");
-    const std::string srt = vf::AudioTranscriber().transcribe(n.audio);
+    vf::AudioTranscriber transcriber;
+    const std::string srt = transcribe_file(transcriber, n.audio);
     std::istringstream in(srt);
     std::string line;
     int blocks = 0;
