@@ -35,7 +35,13 @@ TEST_P(DialogScreenshots, Welcome) {
 
 TEST_P(DialogScreenshots, StoryBuilder) {
     StoryBuilderDialog dialog(QString::fromStdString(temp_.path()));
-    dialog.set_text(QString::fromStdString(read_file(source_dir() / "samples" / "story.txt")));
+    // The sample story's narration as a user would paste it: the texts alone.
+    QString narration;
+    const QString story = QString::fromStdString(read_file(source_dir() / "samples" / "story.txt"));
+    for (const QString& line : story.split('\n'))
+        if (line.startsWith("Text: "))
+            narration += line.mid(6) + (narration.size() % 3 ? " " : "\n\n");
+    dialog.set_text(narration);
     EXPECT_GT(dialog.scenes().size(), 1u);
     EXPECT_EQ(dialog.windowTitle() == "Create Story File", !turkish());
     save_screenshot(dialog, name("story_builder"));
