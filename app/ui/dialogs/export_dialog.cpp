@@ -1,0 +1,391 @@
+#include "ui/dialogs/export_dialog.h"
+
+#include <fmt/format.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
+#include <map>
+
+#include "capcut/debug_reporter.h"
+#include "capcut/export_worker.h"
+#include "capcut/exporter.h"
+#include "capcut/project_cloner.h"
+#include "core/config.h"
+#include "i18n/i18n.h"
+#include "utils/log.h"
+
+namespace vf {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool is_grouped_code(const std::string& code) {
+    return code == "PV_ASSET_CACHE" || code == "AR_SIZE" || code == "TPL_FOLDER";
+}
+
+std::string local_time_text(std::time_t when, const QString& format) {
+    return QDateTime::fromSecsSinceEpoch(when).toString(format).toStdString();
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+QString shortest_number(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The two outcome lines stay Turkish whatever the interface language: they are the
+// wording the program's users know from its earlier releases.
+const char* SUCCESS_HTML =
+    "<br><div style='color: #2ecc71; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
+    "Capcut'a aktarım başarıyla tamamlandı! 🚀</div><div style='color: #8a8d99; font-size: "
+    "12px; margin-top: 4px;'><b>Yol:</b> {}</div>";
+const char* FAILURE_HTML =
+    "<br><div style='color: #e74c3c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
+    "AKTARIM BAŞARISIZ — geçerli bir proje üretilemedi.</div>";
+
+}  // namespace
+
+std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue>& issues) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<IssueLevel, std::string>> group_order;
+    std::map<std::pair<IssueLevel, std::string>, std::vector<const ValidationIssue*>> groups;
+    for (const auto& issue : issues) {
+        if (!is_grouped_code(issue.code)) {
+            lines.push_back(issue.text());
+            continue;
+        }
+        auto key = std::make_pair(issue.level, issue.code);
+        auto& members = groups[key];
+        if (members.empty()) group_order.push_back(key);
+        members.push_back(&issue);
+    }
+    for (const auto& key : group_order) {
+        const auto& members = groups[key];
+        if (members.size() == 1) {
+            lines.push_back(members.front()->text());
+            continue;
+        }
+        const std::string& first = members.front()->message;
+        const auto colon = first.find(':');
+        const std::string sample =
+            colon == std::string::npos ? first : trim(first.substr(0, colon));
+        lines.push_back(fmt::format("[{}] {}: {} instances ({}...)", to_string(key.first),
+                                    key.second, members.size(), sample));
+    }
+    return lines;
+}
+
+std::string _expand_pattern(const std::string& pattern, const std::string& project_name) {
+    const std::time_t now = std::time(nullptr);
+    std::string name = pattern;
+    replace_all(name, "{name}", project_name);
+    replace_all(name, "{date}", local_time_text(now, QStringLiteral("yyyyMMdd")));
+    replace_all(name, "{time}", local_time_text(now, QStringLiteral("HHmmss")));
+    replace_all(name, "{timestamp}", std::to_string(static_cast<long long>(now)));
+    std::string kept;
+    for (char c : name) {
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) kept += c;
+    }
+    kept = trim(kept);
+    return kept.empty() ? "export" : kept;
+}
+
+std::string _human_size(std::int64_t size) {
+    if (size < 1024) return fmt::format("{} B", size);
+    const char* units[] = {"KB", "MB", "GB"};
+    double value = static_cast<double>(size);
+    int unit = -1;
+    while (unit < 2 && (unit < 0 || value >= 1024.0)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return fmt::format("{:.1f} {}", value, units[unit]);
+}
+
+CapCutExportDialog::CapCutExportDialog(const Project& project, std::string project_name,
+                                       TemplateInfo template_info, ConfigManager& config_manager,
+                                       std::string backup_dir, QWidget* parent)
+    : QDialog(parent),
+      project_(project),
+      project_name_(std::move(project_name)),
+      template_info_(std::move(template_info)),
+      config_manager_(config_manager),
+      backup_dir_(std::move(backup_dir)) {
+    setWindowTitle(t(QStringLiteral("Export To CapCut")));
+    resize(640, 520);
+    build_layout();
+    load_settings();
+}
+
+CapCutExportDialog::~CapCutExportDialog() {
+    if (worker_ && worker_->isRunning()) {
+        // The draft is being written into a hidden work folder; letting the export end is
+        // the only way to leave neither that folder nor a half-finished draft behind.
+        get_logger("vtl.ui")->info("Waiting for the running export before closing its dialog");
+        worker_->wait();
+    }
+}
+
+bool CapCutExportDialog::is_exporting() const {
+    return worker_ && worker_->isRunning();
+}
+
+QString CapCutExportDialog::summary_html() const {
+    const QString version = template_info_.capcut_version.empty()
+                                ? QStringLiteral("?")
+                                : qs(template_info_.capcut_version);
+    QString html = QStringLiteral("<b>%1</b> %2 (%3, %4 fps, CapCut %5)<br><b>%6</b> %7 %8, %9s")
+                       .arg(t(QStringLiteral("Template:")), qs(template_info_.name).toHtmlEscaped(),
+                            qs(template_info_.resolution()), shortest_number(template_info_.fps),
+                            version.toHtmlEscaped(), t(QStringLiteral("Timeline:")))
+                       .arg(project_.timeline.clips.size())
+                       .arg(t(QStringLiteral("clips")))
+                       .arg(QString::number(project_.timeline.duration, 'f', 2));
+    if (!project_.paths.audio || project_.paths.audio->empty())
+        html += QStringLiteral(" — <i>%1</i>").arg(t(QStringLiteral("no narration audio")));
+    return html;
+}
+
+void CapCutExportDialog::build_layout() {
+    auto* layout = new QVBoxLayout(this);
+    summary_ = new QLabel(summary_html(), this);
+    summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::RichText);
+    layout->addWidget(summary_);
+
+    auto* folder_row = new QHBoxLayout;
+    folder_row->addWidget(new QLabel(t(QStringLiteral("Output folder:")), this));
+    folder_edit_ = new QLineEdit(this);
+    folder_edit_->setObjectName("outputFolderEdit");
+    folder_edit_->setPlaceholderText(
+        t(QStringLiteral("Export into CapCut's drafts folder to see it inside CapCut")));
+    folder_row->addWidget(folder_edit_, 1);
+    auto* browse_button = new QPushButton(t(QStringLiteral("Browse...")), this);
+    browse_button->setObjectName("browseButton");
+    folder_row->addWidget(browse_button);
+    layout->addLayout(folder_row);
+
+    auto* pattern_row = new QHBoxLayout;
+    pattern_row->addWidget(new QLabel(t(QStringLiteral("Name pattern:")), this));
+    pattern_edit_ = new QLineEdit(this);
+    pattern_edit_->setObjectName("namePatternEdit");
+    pattern_row->addWidget(pattern_edit_, 1);
+    layout->addLayout(pattern_row);
+
+    name_preview_ = new QLabel(this);
+    name_preview_->setObjectName("namePreview");
+    name_preview_->setStyleSheet("color: #8a8d99;");
+    layout->addWidget(name_preview_);
+
+    auto* music_row = new QHBoxLayout;
+    music_row->addWidget(new QLabel(t(QStringLiteral("Background music volume:")), this));
+    volume_ = new QSpinBox(this);
+    volume_->setObjectName("musicVolume");
+    volume_->setRange(0, 100);
+    volume_->setSuffix(QStringLiteral(" %"));
+    volume_->setToolTip(t(QStringLiteral(
+        "Volume of the template's background music under the narration (100 % = unchanged)")));
+    music_row->addWidget(volume_);
+    music_row->addSpacing(12);
+    loop_box_ =
+        new QCheckBox(t(QStringLiteral("Loop background music until the narration ends")), this);
+    loop_box_->setObjectName("loopMusicBox");
+    music_row->addWidget(loop_box_);
+    music_row->addStretch();
+    layout->addLayout(music_row);
+
+    backup_box_ = new QCheckBox(t(QStringLiteral("Backup template before export")), this);
+    backup_box_->setObjectName("backupBox");
+    layout->addWidget(backup_box_);
+    debug_box_ = new QCheckBox(t(QStringLiteral("Debug mode (build full debug report)")), this);
+    debug_box_->setObjectName("debugBox");
+    layout->addWidget(debug_box_);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("exportProgress");
+    progress_->setRange(0, 100);
+    progress_->setVisible(false);
+    layout->addWidget(progress_);
+
+    log_ = new QTextEdit(this);
+    log_->setObjectName("exportLog");
+    log_->setReadOnly(true);
+    log_->setAcceptRichText(true);
+    log_->setPlaceholderText(t(QStringLiteral("Export log")));
+    layout->addWidget(log_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    export_button_ = new QPushButton(t(QStringLiteral("Export To CapCut")), this);
+    export_button_->setObjectName("buildButton");
+    buttons->addWidget(export_button_);
+    buttons->addStretch();
+    open_button_ = new QPushButton(t(QStringLiteral("Open Export Folder")), this);
+    open_button_->setObjectName("openFolderButton");
+    open_button_->setEnabled(false);
+    buttons->addWidget(open_button_);
+    report_button_ = new QPushButton(t(QStringLiteral("Save Debug Report (HTML)...")), this);
+    report_button_->setObjectName("debugReportButton");
+    report_button_->setEnabled(false);
+    buttons->addWidget(report_button_);
+    close_button_ = new QPushButton(t(QStringLiteral("Close")), this);
+    close_button_->setObjectName("closeButton");
+    buttons->addWidget(close_button_);
+    layout->addLayout(buttons);
+
+    connect(browse_button, &QPushButton::clicked, this, &CapCutExportDialog::browse);
+    connect(pattern_edit_, &QLineEdit::textChanged, this, &CapCutExportDialog::update_name_preview);
+    connect(export_button_, &QPushButton::clicked, this, &CapCutExportDialog::start_export);
+    connect(open_button_, &QPushButton::clicked, this, &CapCutExportDialog::open_export_folder);
+    connect(report_button_, &QPushButton::clicked, this, &CapCutExportDialog::save_debug_report);
+    connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CapCutExportDialog::load_settings() {
+    const AppConfig& config = config_manager_.config();
+    folder_edit_->setText(qs(config.capcut_recent_export_folder.empty()
+                                 ? default_drafts_dir()
+                                 : config.capcut_recent_export_folder));
+    const std::string& pattern = config.capcut_export_name_pattern;
+    pattern_edit_->setText(qs(pattern.find('{') == std::string::npos ? "{name}" : pattern));
+    backup_box_->setChecked(config.capcut_auto_backup);
+    debug_box_->setChecked(config.capcut_debug_mode);
+    volume_->setValue(config.capcut_music_volume_percent);
+    loop_box_->setChecked(config.capcut_loop_music);
+    update_name_preview();
+}
+
+void CapCutExportDialog::update_name_preview() {
+    name_preview_->setText(t(QStringLiteral("Export folder name: ")) +
+                           qs(_expand_pattern(pattern_edit_->text().toStdString(), project_name_)));
+}
+
+void CapCutExportDialog::append_plain(const QString& line) {
+    log_->append(line.toHtmlEscaped());
+}
+
+void CapCutExportDialog::browse() {
+    const QString chosen = seams_.choose_folder(
+        this, t(QStringLiteral("Choose export destination")), folder_edit_->text());
+    if (!chosen.isEmpty()) folder_edit_->setText(chosen);
+}
+
+void CapCutExportDialog::store_settings(const QString& folder) {
+    AppConfig& config = config_manager_.config();
+    config.capcut_recent_export_folder = folder.toStdString();
+    const std::string pattern = pattern_edit_->text().trimmed().toStdString();
+    config.capcut_export_name_pattern = pattern.empty() ? "{name}" : pattern;
+    config.capcut_auto_backup = backup_box_->isChecked();
+    config.capcut_debug_mode = debug_box_->isChecked();
+    config.capcut_loop_music = loop_box_->isChecked();
+    config.capcut_music_volume_percent = volume_->value();
+    config_manager_.save();
+}
+
+void CapCutExportDialog::start_export() {
+    if (is_exporting()) return;
+    const QString folder = folder_edit_->text().trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        append_plain(t(QStringLiteral("ERROR: choose a valid output folder first.")));
+        return;
+    }
+    store_settings(folder);
+
+    ExportOptions options;
+    options.template_dir = template_info_.path;
+    options.output_parent = folder.toStdString();
+    options.export_name =
+        _expand_pattern(config_manager_.config().capcut_export_name_pattern, project_name_);
+    options.backup_template = backup_box_->isChecked();
+    options.debug_mode = debug_box_->isChecked();
+    options.loop_music = loop_box_->isChecked();
+    options.music_volume = volume_->value() / 100.0;
+
+    auto* worker = new ExportWorker(Exporter(backup_dir_), project_, options, this);
+    connect(worker, &ExportWorker::progressed, this, &CapCutExportDialog::on_progress);
+    connect(worker, &ExportWorker::finished_ok, this, &CapCutExportDialog::on_finished);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker_ = worker;
+
+    result_.reset();
+    export_button_->setEnabled(false);
+    open_button_->setEnabled(false);
+    report_button_->setEnabled(false);
+    progress_->setValue(0);
+    progress_->setVisible(true);
+    log_->clear();
+    worker->start();
+}
+
+void CapCutExportDialog::on_progress(const QString& message, int percent) {
+    progress_->setValue(percent);
+    append_plain(message);
+}
+
+void CapCutExportDialog::on_finished(const ExportResult& result) {
+    result_ = result;
+    export_button_->setEnabled(true);
+    progress_->setVisible(result.success);
+    for (const auto& line : format_issues_for_log(result.report.issues)) append_plain(qs(line));
+    if (result.success) {
+        log_->append(qs(fmt::format(fmt::runtime(SUCCESS_HTML), html_escape(result.output_dir))));
+    } else {
+        log_->append(qs(FAILURE_HTML));
+    }
+    open_button_->setEnabled(!result.output_dir.empty() &&
+                             QFileInfo(qs(result.output_dir)).isDir());
+    report_button_->setEnabled(result.debug_report.has_value());
+    emit exportFinished(result.success);
+}
+
+void CapCutExportDialog::open_export_folder() {
+    if (!result_ || result_->output_dir.empty()) return;
+    if (!seams_.open_path(qs(result_->output_dir))) {
+        append_plain(t(QStringLiteral("Cannot open the folder: ")) + qs(result_->output_dir));
+    }
+}
+
+void CapCutExportDialog::save_debug_report() {
+    if (!result_ || !result_->debug_report) return;
+    const QString proposed =
+        QDir(folder_edit_->text().trimmed()).filePath(QStringLiteral("capcut_debug_report.html"));
+    const QString path =
+        seams_.choose_save_file(this, t(QStringLiteral("Save debug report")), proposed,
+                                t(QStringLiteral("HTML files (*.html)")));
+    if (path.isEmpty()) return;
+    try {
+        DebugReporter().save_html(*result_->debug_report, path.toStdString());
+        append_plain(t(QStringLiteral("Debug report saved: ")) + path);
+    } catch (const std::exception& e) {
+        // A full disk or a read-only folder is the user's to fix, not a reason to end
+        // the program: say so in the log and keep the dialog usable.
+        append_plain(t(QStringLiteral("Cannot save the debug report: ")) + qs(e.what()));
+    }
+}
+
+}  // namespace vf

@@ -1,0 +1,95 @@
+#pragma once
+// The "Export To CapCut" dialog: what will be exported, where and under which name, the
+// export options, then the export itself on an ExportWorker with its progress, log,
+// findings and outcome.
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capcut/capcut_types.h"
+#include "models/project.h"
+#include "ui/dialogs/dialog_seams.h"
+
+class QCheckBox;
+class QLineEdit;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+
+namespace vf {
+
+class ConfigManager;
+class ExportWorker;
+
+// Log lines for findings: asset-cache, size and template-folder findings grouped by level
+// and code (one line per group), every other finding as its own line, in order.
+std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue>& issues);
+// The export folder's name from a pattern with {name}, {date}, {time} and {timestamp};
+// characters a folder name cannot hold are removed, and an empty result is "export".
+std::string _expand_pattern(const std::string& pattern, const std::string& project_name);
+// "1023 B", "1.5 KB", "3072.0 GB" (gigabytes are the largest unit).
+std::string _human_size(std::int64_t size);
+
+class CapCutExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    CapCutExportDialog(const Project& project, std::string project_name, TemplateInfo template_info,
+                       ConfigManager& config_manager, std::string backup_dir,
+                       QWidget* parent = nullptr);
+    // Waits for a running export: its thread belongs to this dialog.
+    ~CapCutExportDialog() override;
+
+    void set_seams(DialogSeams seams) { seams_ = std::move(seams); }
+    const std::optional<ExportResult>& result() const { return result_; }
+    bool is_exporting() const;
+
+signals:
+    // After every export, successful or not, once its result is shown.
+    void exportFinished(bool success);
+
+private slots:
+    void start_export();
+    void on_progress(const QString& message, int percent);
+    void on_finished(const vf::ExportResult& result);
+    void browse();
+    void open_export_folder();
+    void save_debug_report();
+
+private:
+    void build_layout();
+    void load_settings();
+    void store_settings(const QString& folder);
+    QString summary_html() const;
+    void append_plain(const QString& line);
+    void update_name_preview();
+
+    Project project_;
+    std::string project_name_;
+    TemplateInfo template_info_;
+    ConfigManager& config_manager_;
+    std::string backup_dir_;
+    DialogSeams seams_ = DialogSeams::standard();
+    std::optional<ExportResult> result_;
+    QPointer<ExportWorker> worker_;
+
+    QLabel* summary_ = nullptr;
+    QLineEdit* folder_edit_ = nullptr;
+    QLineEdit* pattern_edit_ = nullptr;
+    QLabel* name_preview_ = nullptr;
+    QSpinBox* volume_ = nullptr;
+    QCheckBox* loop_box_ = nullptr;
+    QCheckBox* backup_box_ = nullptr;
+    QCheckBox* debug_box_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTextEdit* log_ = nullptr;
+    QPushButton* export_button_ = nullptr;
+    QPushButton* open_button_ = nullptr;
+    QPushButton* report_button_ = nullptr;
+    QPushButton* close_button_ = nullptr;
+};
+
+}  // namespace vf

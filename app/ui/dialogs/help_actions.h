@@ -1,0 +1,42 @@
+#pragma once
+// The Help menu's actions and the sample project's preparation, as the main window calls
+// them: each finds its file, opens it or tells the user why it cannot.
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/help_resources.h"
+#include "ui/dialogs/dialog_seams.h"
+
+class QIcon;
+class QWidget;
+
+namespace vf {
+
+class HelpActions {
+public:
+    // `home`: the user's home folder (the sample is copied into its Documents folder).
+    HelpActions(ResourceLocations where, std::filesystem::path home,
+                DialogSeams seams = DialogSeams::standard());
+
+    void open_user_guide(QWidget* parent) const;
+    void open_notices(QWidget* parent) const;
+    void open_tutorial(QWidget* parent) const;
+    // The About box; `icon` is the window's icon (none: no picture in the box).
+    void show_about(QWidget* parent, const QIcon* icon = nullptr) const;
+    // Copies the bundled sample into the user's Documents folder the first time and
+    // reuses that copy afterwards. Returns the inputs to set on a new project, in order,
+    // or nothing after telling the user why there is no sample.
+    std::optional<std::vector<SampleInput>> prepare_sample(QWidget* parent) const;
+
+private:
+    void open_or_inform(QWidget* parent, const std::optional<std::filesystem::path>& file,
+                        const char* title, const char* missing_text) const;
+
+    ResourceLocations where_;
+    std::filesystem::path home_;
+    DialogSeams seams_;
+};
+
+}  // namespace vf

@@ -1,0 +1,80 @@
+// The Help menu's actions and the sample project as the window calls them: files opened
+// through the desktop seam, a clear box when a file is not shipped.
+#include "ui/dialogs/help_actions.h"
+
+#include "capcut/capcut_test_support.h"
+#include "dialog_test_support.h"
+
+namespace vf::test {
+namespace {
+
+class HelpActionsTest : public DialogTest {
+protected:
+    HelpActions actions() {
+        return HelpActions({root() / "resources", root() / "tree"}, root() / "home",
+                           recording_seams(seams_));
+    }
+    fs::path root() const { return temp_.path(); }
+    TempFolder temp_;
+    SeamLog seams_;
+};
+
+TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        void (HelpActions::*action)(QWidget*) const;
+        fs::path file;
+        const char* title;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"guide", &HelpActions::open_user_guide, "docs/kilavuz/index.html", "User Guide",
+         "The user guide is included in installed builds."},
+        {"notices", &HelpActions::open_notices, "packaging/THIRD_PARTY_NOTICES.md",
+         "Third-party licenses", "License notices are included in installed builds."},
+    };
+    for (const auto& c : cases) {
+        seams_ = {};
+        (actions().*c.action)(nullptr);
+        ASSERT_EQ(seams_.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(seams_.boxes[0].title, c.title);
+        EXPECT_EQ(seams_.boxes[0].text, c.missing);
+        EXPECT_TRUE(seams_.opened.empty());
+
+        write_file(root() / "tree" / c.file, "x");
+        seams_ = {};
+        (actions().*c.action)(nullptr);
+        EXPECT_TRUE(seams_.boxes.empty()) << c.name;
+        EXPECT_EQ(seams_.opened, std::vector<QString>{
+                                     QString::fromStdString((root() / "tree" / c.file).string())});
+    }
+    seams_ = {};
+    actions().open_tutorial(nullptr);
+    ASSERT_EQ(seams_.opened.size(), 1u);
+    EXPECT_TRUE(seams_.opened[0].endsWith("/indir/fenzo-egitim.html"));
+}
+
+TEST_F(HelpActionsTest, TheSampleIsPreparedOnceAndReused) {
+    EXPECT_EQ(actions().prepare_sample(nullptr), std::nullopt);
+    ASSERT_EQ(seams_.boxes.size(), 1u);
+    EXPECT_EQ(seams_.boxes[0].text, "The sample project is not included in this build.");
+
+    fs::create_directories(root() / "tree");
+    fs::copy(source_dir() / "demo", root() / "tree" / "demo", fs::copy_options::recursive);
+    const auto first = actions().prepare_sample(nullptr);
+    ASSERT_TRUE(first.has_value());
+    const fs::path copy = root() / "home" / "Documents" / "Velnor Fenzo - Sample";
+    ASSERT_EQ(first->size(), 4u);
+    EXPECT_EQ((*first)[0].path, copy / "story.txt");
+    EXPECT_EQ((*first)[3].path, copy / "gorseller");
+    for (const auto& input : *first) EXPECT_TRUE(fs::exists(input.path)) << input.path;
+
+    write_file(copy / "story.txt", "edited by the user");
+    const auto second = actions().prepare_sample(nullptr);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(read_file(copy / "story.txt"), "edited by the user");
+    EXPECT_EQ(seams_.boxes.size(), 1u) << "no further box";
+}
+
+}  // namespace
+}  // namespace vf::test
