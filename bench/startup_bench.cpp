@@ -14,6 +14,7 @@
 #include "core/logging.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
+#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {
@@ -27,10 +28,10 @@ struct Sample {
         const fs::path samples = fs::path(VF_SOURCE_DIR) / "samples";
         auto context = AppContext::create_in(fs::path(dir.path().toStdString()) / "build-config");
         ProjectController controller(*context);
-        controller.set_input("story", (samples / "story.txt").string());
-        controller.set_input("subtitle", (samples / "narration.srt").string());
-        controller.set_input("audio", (samples / "narration.wav").string());
-        controller.set_input("images", (samples / "images").string());
+        controller.set_input(KIND_STORY, (samples / "story.txt").string());
+        controller.set_input(KIND_SUBTITLE, (samples / "narration.srt").string());
+        controller.set_input(KIND_AUDIO, (samples / "narration.wav").string());
+        controller.set_input(KIND_IMAGES, (samples / "images").string());
         QSignalSpy finished(&controller, &ProjectController::buildFinished);
         controller.build();
         finished.wait(120000);

@@ -8,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
 #include "ui/main_window.h"
+#include "utils/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -89,13 +90,14 @@ void MainWindow::on_build_failed(const QString& text) {
 }
 
 void MainWindow::on_file_selected(const QString& kind, const QString& path) {
-    if (!controller_->set_input(kind.toStdString(), path.toStdString())) {
+    const auto input = input_kind_from_name(kind.toStdString());
+    if (!input || !controller_->set_input(*input, path.toStdString())) {
         show_box(MessageKind::Warning, t(QString("Invalid file")),
                  t(QString("Could not use")) + ": " + path + " (" + kind + ")");
         return;
     }
     message(kind + ": " + path, 4000);
-    if (kind != "audio") return;
+    if (*input != InputKind::Audio) return;
     playback_->load_audio(controller_->project().paths.audio);
     start_waveform();
 }

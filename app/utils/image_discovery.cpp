@@ -188,6 +188,13 @@ std::string_view input_kind_name(InputKind kind) {
     return "images";
 }
 
+std::optional<InputKind> input_kind_from_name(std::string_view name) {
+    for (InputKind kind :
+         {InputKind::Story, InputKind::Subtitle, InputKind::Audio, InputKind::Images})
+        if (input_kind_name(kind) == name) return kind;
+    return std::nullopt;
+}
+
 std::optional<InputKind> classify_path(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(to_path(path), ec)) {

@@ -28,6 +28,8 @@ inline constexpr InputKind KIND_AUDIO = InputKind::Audio;
 inline constexpr InputKind KIND_IMAGES = InputKind::Images;
 // "story", "subtitle", "audio" or "images", as logs and the command line name them.
 std::string_view input_kind_name(InputKind kind);
+// The kind named by its word ("story", "subtitle", "audio", "images"), or none.
+std::optional<InputKind> input_kind_from_name(std::string_view name);
 
 inline constexpr std::array<std::string_view, 11> IMAGE_EXTENSIONS = {
     ".bmp", ".gif", ".jpg", ".png", ".tif", ".jpeg", ".tiff", ".webp", ".jif", ".jpe", ".jfif"};

@@ -135,7 +135,7 @@ TEST(MainWindow, SlotClickReportsTheChosenFile) {
     Window w;
     FileSlot* slot = w.window->explorer().slot(KIND_STORY);
     QString asked_title;
-    slot->set_chooser([&](const QString&, const QString& title, const QString&) {
+    slot->set_chooser([&](InputKind, const QString& title, const QString&) {
         asked_title = title;
         return q(samples() / "story.txt");
     });

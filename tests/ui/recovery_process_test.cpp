@@ -15,6 +15,7 @@
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"
 #include "ui/widget_app.h"
+#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {
@@ -36,7 +37,7 @@ TEST(RecoveryChild, DISABLED_ChangeAutosaveAndWait) {
     test::PromptLog prompts;
     MainWindow window(*context, nullptr, std::make_unique<test::FakePrompts>(prompts));
     window.show();
-    ASSERT_TRUE(window.controller().set_input("story", sample_story().string()));
+    ASSERT_TRUE(window.controller().set_input(KIND_STORY, sample_story().string()));
     QSignalSpy saved(&window.controller().autosave(), &AutosaveService::saved);
     ASSERT_TRUE(saved.wait(20000));
     std::printf("AUTOSAVED\n");

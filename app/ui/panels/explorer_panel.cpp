@@ -45,7 +45,7 @@ ExplorerPanel::ExplorerPanel(QWidget* parent) : QWidget(parent) {
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    const std::array<std::pair<const char*, const char*>, 4> kinds = {{
+    const std::array<std::pair<InputKind, const char*>, 4> kinds = {{
         {KIND_STORY, "Story (story.txt)"},
         {KIND_SUBTITLE, "Subtitles (subtitle.srt)"},
         {KIND_AUDIO, "Narration (voice.mp3)"},
@@ -65,7 +65,7 @@ ExplorerPanel::ExplorerPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tabs_, 1);
 }
 
-FileSlot* ExplorerPanel::slot(const QString& kind) const {
+FileSlot* ExplorerPanel::slot(InputKind kind) const {
     for (auto* s : slots_)
         if (s->kind() == kind) return s;
     return nullptr;
@@ -104,7 +104,7 @@ void ExplorerPanel::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         if (auto kind = classify_path(path.toStdString()))
-            emit fileSelected(QString::fromStdString(*kind), path);
+            emit fileSelected(QString::fromUtf8(input_kind_name(*kind).data()), path);
     }
     event->acceptProposedAction();
 }

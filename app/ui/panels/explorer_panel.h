@@ -20,7 +20,7 @@ public:
     explicit ExplorerPanel(QWidget* parent = nullptr);
 
     void update_from_project(const Project& project, const Statistics& stats);
-    FileSlot* slot(const QString& kind) const;
+    FileSlot* slot(InputKind kind) const;
     void set_chooser(const PathChooser& chooser);
     QListWidget* missing_list() const { return missing_; }
     QListWidget* unused_list() const { return unused_; }

@@ -22,7 +22,7 @@ QString last_component(const QString& path) {
     return name.isEmpty() ? path : name;
 }
 
-QString file_filter(const QString& kind) {
+QString file_filter(InputKind kind) {
     if (kind == KIND_STORY) return "Story files (*.txt)";
     if (kind == KIND_SUBTITLE) return "Subtitle files (*.srt)";
     if (kind == KIND_AUDIO) return "Audio files (*.mp3 *.wav *.m4a *.aac *.flac *.ogg)";
@@ -31,14 +31,14 @@ QString file_filter(const QString& kind) {
 
 }  // namespace
 
-QString choose_with_dialog(QWidget* parent, const QString& kind, const QString& title,
+QString choose_with_dialog(QWidget* parent, InputKind kind, const QString& title,
                            const QString& filter) {
     if (kind == KIND_IMAGES) return QFileDialog::getExistingDirectory(parent, title);
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
-FileSlot::FileSlot(QString kind, const QString& title, QWidget* parent)
-    : QFrame(parent), kind_(std::move(kind)), title_(title) {
+FileSlot::FileSlot(InputKind kind, const QString& title, QWidget* parent)
+    : QFrame(parent), kind_(kind), title_(title) {
     setObjectName("FileSlot");
     setFrameShape(QFrame::StyledPanel);
     setCursor(Qt::PointingHandCursor);
@@ -54,7 +54,7 @@ FileSlot::FileSlot(QString kind, const QString& title, QWidget* parent)
     value_->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(value_);
-    chooser_ = [this](const QString& k, const QString& t, const QString& f) {
+    chooser_ = [this](InputKind k, const QString& t, const QString& f) {
         return choose_with_dialog(this, k, t, f);
     };
     set_path(std::nullopt);
@@ -92,7 +92,8 @@ void FileSlot::mousePressEvent(QMouseEvent* event) {
     const QString title = kind_ == KIND_IMAGES ? t(QString("Choose images folder"))
                                                : t(QString("Choose")) + ": " + title_;
     const QString chosen = chooser_(kind_, title, file_filter(kind_));
-    if (!chosen.isEmpty()) emit fileSelected(kind_, chosen);
+    if (!chosen.isEmpty())
+        emit fileSelected(QString::fromUtf8(input_kind_name(kind_).data()), chosen);
 }
 
 }  // namespace vf

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "utils/image_discovery.h"
+
 class QLabel;
 
 namespace vf {
@@ -18,11 +20,11 @@ using PathChooser =
 class FileSlot : public QFrame {
     Q_OBJECT
 public:
-    FileSlot(QString kind, const QString& title, QWidget* parent = nullptr);
+    FileSlot(InputKind kind, const QString& title, QWidget* parent = nullptr);
 
     void set_path(const std::optional<QString>& path, const QString& detail = {});
     void set_chooser(PathChooser chooser) { chooser_ = std::move(chooser); }
-    const QString& kind() const { return kind_; }
+    InputKind kind() const { return kind_; }
     QString value_text() const;
     bool is_set() const { return set_; }
 
@@ -35,7 +37,7 @@ protected:
 private:
     void apply_style();
 
-    QString kind_;
+    InputKind kind_;
     QString title_;
     QLabel* value_ = nullptr;
     bool set_ = false;
@@ -43,7 +45,7 @@ private:
 };
 
 // The native chooser the slots use outside tests.
-QString choose_with_dialog(QWidget* parent, const QString& kind, const QString& title,
+QString choose_with_dialog(QWidget* parent, InputKind kind, const QString& title,
                            const QString& filter);
 
 }  // namespace vf
