@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <random>
 
+#include "i18n/i18n.h"
 #include "support/test_support.h"
 #include "timeline_checks.h"
-#include "i18n/i18n.h"
 
 namespace vf {
 namespace {
