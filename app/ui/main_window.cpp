@@ -22,6 +22,9 @@
 #include "ui/panels/statistics_panel.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
+#include "ui/widgets/timeline/thumbnail_source.h"
+#include "ui/widgets/timeline/timeline_canvas.h"
+#include "ui/widgets/timeline/timeline_panel.h"
 #include "utils/image_cache.h"
 #include "utils/log.h"
 
@@ -81,7 +84,17 @@ void MainWindow::build_central_area() {
     splitter_ = new QSplitter(Qt::Vertical, this);
     preview_ = new PreviewPanel(splitter_);
     splitter_->addWidget(preview_);
-    splitter_->addWidget(placeholder(t(QString("Timeline")), splitter_));
+    thumbnails_ = new CallbackThumbnailSource(
+        [this](const QString& path, int height) {
+            const auto pixmap = image_cache_->thumbnail(path.toStdString(), height);
+            return pixmap ? *pixmap : QPixmap();
+        },
+        this);
+    connect(image_cache_, &ImageCache::imageReady, thumbnails_,
+            &CallbackThumbnailSource::notify_ready);
+    timeline_ = new TimelinePanel(splitter_);
+    splitter_->addWidget(timeline_);
+    give_timeline_context();
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 2);
     splitter_->setSizes({500, 320});
@@ -148,6 +161,14 @@ void MainWindow::wire_signals() {
     connect(preview_, &PreviewPanel::seekRequested, this, &MainWindow::seek);
     connect(preview_, &PreviewPanel::prevSceneClicked, this, &MainWindow::on_prev_scene);
     connect(preview_, &PreviewPanel::nextSceneClicked, this, &MainWindow::on_next_scene);
+    connect(timeline_, &TimelinePanel::seekRequested, this, &MainWindow::seek);
+    connect(timeline_, &TimelinePanel::replaceImageRequested, this, &MainWindow::on_replace_image);
+    connect(timeline_, &TimelinePanel::deleteRequested, this, &MainWindow::on_delete_clip);
+    connect(timeline_, &TimelinePanel::duplicateRequested, this, &MainWindow::on_duplicate_clip);
+    connect(timeline_, &TimelinePanel::insertRequested, this, &MainWindow::on_insert_image);
+    connect(timeline_, &TimelinePanel::shuttleRequested, this, &MainWindow::on_shuttle);
+    connect(timeline_, &TimelinePanel::playAroundRequested, this,
+            [this](double from, double to, double) { playback_->play_around((from + to) / 2); });
     connect(search_, &SearchPanel::seekRequested, this, &MainWindow::seek);
     connect(inspector_, &InspectorPanel::seekRequested, this, &MainWindow::seek);
     connect(inspector_, &InspectorPanel::overrideRequested, this, &MainWindow::on_override_match);
@@ -160,9 +181,15 @@ void MainWindow::refresh_all_panels() {
     statistics_->update_stats(stats);
     search_->set_project(&project);
     inspector_->set_project(&project);
+    timeline_->set_images(&controller_->project().images);
     build_button_->setEnabled(!controller_->is_building() && controller_->missing_inputs().empty());
     update_export_enabled();
     update_title();
+}
+
+void MainWindow::give_timeline_context() {
+    timeline_->set_context(&controller_->model(), &controller_->undo_stack(),
+                           &controller_->project().images, thumbnails_, config_.fps);
 }
 
 double MainWindow::display_duration() const {
@@ -176,10 +203,15 @@ void MainWindow::on_project_changed() {
     const double duration = display_duration();
     preview_->canvas()->set_sources(&controller_->model(), &project.subtitles, &project.images,
                                     image_cache_);
+    give_timeline_context();
+    timeline_->set_subtitles(project.subtitles);
+    timeline_->set_duration(duration);
     preview_->set_duration(duration);
     playback_->set_fallback_duration(duration);
     playback_->load_audio(project.paths.audio);
     const double playhead = project.view.playhead;
+    if (project.view.zoom > 0) timeline_->canvas()->set_zoom(project.view.zoom);
+    timeline_->canvas()->set_offset(project.view.scroll);
     restore_project_window_state();
     playback_->seek(playhead);
     start_waveform();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSettings>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "controllers/build_result.h"
 #include "models/statistics.h"
@@ -31,6 +33,9 @@ class ConsolePanel;
 class ImageCache;
 class PlaybackController;
 class PreviewPanel;
+class TimelinePanel;
+class CallbackThumbnailSource;
+struct Clip;
 class ExplorerPanel;
 class InspectorPanel;
 class SearchPanel;
@@ -57,6 +62,7 @@ public:
     PlaybackController& playback() { return *playback_; }
     ImageCache& image_cache() { return *image_cache_; }
     PreviewPanel& preview() { return *preview_; }
+    TimelinePanel& timeline() { return *timeline_; }
     ExplorerPanel& explorer() { return *explorer_; }
     InspectorPanel& inspector() { return *inspector_; }
     SearchPanel& search() { return *search_; }
@@ -173,6 +179,19 @@ private:
     void on_next_scene();
     void on_prev_scene();
     void on_audio_duration(double seconds);
+    void give_timeline_context();
+    const Clip* selected_clip() const;
+    std::optional<std::string> choose_image();
+    void on_replace_image(const QString& clip_id);
+    void on_delete_clip(const QString& clip_id);
+    void on_delete_selected();
+    void on_duplicate_clip(const QString& clip_id);
+    void on_duplicate_selected();
+    void on_insert_image(double seconds);
+    void on_zoom_in();
+    void on_zoom_out();
+    void on_zoom_fit();
+    void on_shuttle(int direction);
     double display_duration() const;
     void on_focus_search();
     void seek(double seconds);
@@ -194,6 +213,8 @@ private:
     PlaybackController* playback_ = nullptr;
     ImageCache* image_cache_ = nullptr;
     PreviewPanel* preview_ = nullptr;
+    TimelinePanel* timeline_ = nullptr;
+    CallbackThumbnailSource* thumbnails_ = nullptr;
     std::unique_ptr<TemplateManager> template_manager_;
     QPointer<WaveformLoader> waveform_loader_;
     int waveform_generation_ = 0;

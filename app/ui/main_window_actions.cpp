@@ -47,9 +47,9 @@ void MainWindow::build_actions() {
     act_redo->setShortcuts(shortcut_list({K::Redo}));
 
     act_delete = make_action("&Delete Clip", shortcut_list({"Backspace", K::Delete}),
-                             &MainWindow::not_available);
-    act_duplicate =
-        make_action("D&uplicate Clip", shortcut_list({"Ctrl+D"}), &MainWindow::not_available);
+                             &MainWindow::on_delete_selected);
+    act_duplicate = make_action("D&uplicate Clip", shortcut_list({"Ctrl+D"}),
+                                &MainWindow::on_duplicate_selected);
     act_play = make_action("Play/Pause", shortcut_list({"Space"}), nullptr);
     connect(act_play, &QAction::triggered, playback_, &PlaybackController::toggle);
     act_stop = make_action("Stop", shortcut_list({"S"}), nullptr);
@@ -73,10 +73,9 @@ void MainWindow::build_actions() {
     act_go_start = playback_action("Go to Start", "Home", &PlaybackController::go_to_start);
     act_go_end = playback_action("Go to End", "End", &PlaybackController::go_to_end);
     act_zoom_in =
-        make_action("Zoom In", shortcut_list({K::ZoomIn, "Ctrl+="}), &MainWindow::not_available);
-    act_zoom_out = make_action("Zoom Out", shortcut_list({K::ZoomOut}), &MainWindow::not_available);
-    act_zoom_fit =
-        make_action("Zoom to Fit", shortcut_list({"Ctrl+0"}), &MainWindow::not_available);
+        make_action("Zoom In", shortcut_list({K::ZoomIn, "Ctrl+="}), &MainWindow::on_zoom_in);
+    act_zoom_out = make_action("Zoom Out", shortcut_list({K::ZoomOut}), &MainWindow::on_zoom_out);
+    act_zoom_fit = make_action("Zoom to Fit", shortcut_list({"Ctrl+0"}), &MainWindow::on_zoom_fit);
     act_find = make_action("Find...", shortcut_list({K::Find}), &MainWindow::on_focus_search);
     act_cancel_build =
         make_action("Cancel Build", shortcut_list({"Ctrl+."}), &MainWindow::on_cancel_build);

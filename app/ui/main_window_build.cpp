@@ -8,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
 #include "ui/main_window.h"
+#include "ui/widgets/timeline/timeline_panel.h"
 #include "utils/image_discovery.h"
 #include "utils/log.h"
 
@@ -135,7 +136,8 @@ void MainWindow::start_waveform() {
 void MainWindow::on_waveform_loaded(const WaveformResult& result, int generation,
                                     const QString& name) {
     if (generation != waveform_generation_) return;
-    set_waveform_label(name);
+    waveform_label_ = name;
+    timeline_->set_waveform(result, name);
     log()->info("Waveform ready ({:.1f} s)", result.duration);
 }
 

@@ -9,6 +9,8 @@
 #include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
+#include "ui/widgets/timeline/timeline_canvas.h"
+#include "ui/widgets/timeline/timeline_panel.h"
 #include "utils/image_cache.h"
 
 namespace vf {
@@ -97,6 +99,8 @@ bool MainWindow::save_to(const std::optional<std::string>& path) {
 void MainWindow::capture_view_state() {
     ViewState& view = controller_->project().view;
     view.playhead = playback_->position();
+    view.zoom = timeline_->canvas()->pps();
+    view.scroll = timeline_->canvas()->offset();
     view.window_state = saveState().toBase64().toStdString();
 }
 

@@ -15,7 +15,7 @@ namespace vf {
 // Asks the user for a path: (kind, dialog title, file filter or empty for a folder).
 // Tests replace it so no modal dialog ever opens.
 using PathChooser =
-    std::function<QString(const QString& kind, const QString& title, const QString& filter)>;
+    std::function<QString(InputKind kind, const QString& title, const QString& filter)>;
 
 class FileSlot : public QFrame {
     Q_OBJECT

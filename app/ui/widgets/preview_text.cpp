@@ -8,16 +8,6 @@
 
 namespace vf {
 
-const Subtitle* subtitle_at(const std::vector<Subtitle>& subtitles,
-                            const std::vector<double>& starts, double time) {
-    const auto after = std::upper_bound(starts.begin(), starts.end(), time);
-    if (after == starts.begin()) return nullptr;
-    const auto index = static_cast<size_t>(after - starts.begin()) - 1;
-    if (index >= subtitles.size()) return nullptr;
-    const Subtitle& subtitle = subtitles[index];
-    return time < subtitle.end ? &subtitle : nullptr;
-}
-
 QStringList wrap_subtitle(const QString& text, const QFontMetrics& metrics, int max_width,
                           int max_lines) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));

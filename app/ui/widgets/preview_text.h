@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "models/project.h"
+#include "timeline/timeline_status.h"
 
 namespace vf {
 
 inline constexpr int MAX_SUBTITLE_LINES = 4;
-
-// The last subtitle starting at or before the time, when the time is before its end;
-// starts are the subtitles' starts in the same (sorted) order.
-const Subtitle* subtitle_at(const std::vector<Subtitle>& subtitles,
-                            const std::vector<double>& starts, double time);
 
 // Words joined while they fit in max_width; a single word wider than that gets a line of
 // its own. Only the last max_lines lines are kept.
