@@ -511,12 +511,23 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     expect_listed(main, "photo");
     expect_listed(narration, "music");
     if (fs::exists(out / VIRTUAL_STORE_NAME)) {
+        // The media bin names media items (and its own folders): no item that left the
+        // media list stays in it, and every new item is in it.
+        std::set<std::string> template_items, children;
+        for (const Json& group : template_meta["draft_materials"])
+            for (const Json& item : group["value"]) template_items.insert(json_id_text(item["id"]));
         const Json store = load_doc(out / VIRTUAL_STORE_NAME);
         for (const Json& group : store["draft_virtual_store"])
             for (const Json& entry : group["value"])
-                if (entry.contains("child_id")) {
-                    EXPECT_TRUE(item_ids.count(json_id_text(entry["child_id"])))
-                        << "gone: " << entry["child_id"];
+                if (entry.contains("child_id")) children.insert(json_id_text(entry["child_id"]));
+        for (const std::string& child : children)
+            if (template_items.count(child)) {
+                EXPECT_TRUE(item_ids.count(child)) << "gone: " << child;
+            }
+        if (!children.empty())
+            for (const std::string& item : item_ids)
+                if (!template_items.count(item)) {
+                    EXPECT_TRUE(children.count(item)) << "not in the media bin: " << item;
                 }
     }
 }
