@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "capcut/draft_layout.h"
+#include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
 #include "capcut/metadata_preserver.h"
 #include "utils/image_size.h"
@@ -108,35 +110,74 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
                             ValidationReport& report,
                             const std::map<int, std::string>& split_audio_map,
                             const std::optional<std::string>& template_dir,
-                            std::optional<double> music_volume, bool loop_music) {
+                            std::optional<double> music_volume, bool loop_music,
+                            TemplateAudio template_audio,
+                            const std::optional<std::vector<CaptionSpec>>& captions) {
     if (clips.empty()) throw ReplaceError("No clips to export");
-    const std::vector<ClipSpec> laid =
-        split_audio_map.empty() ? clips : relay_on_split_audio(clips, split_audio_map);
+    template_audio_ = template_audio;
+    template_duration_us_ = analyzer_.duration_us();
+    const std::vector<ClipSpec> laid = close_main_track_gaps(
+        split_audio_map.empty() ? clips : relay_on_split_audio(clips, split_audio_map), report);
     {
         // Removed on every way out of this block, a failure included.
         QTemporaryDir frames(QDir::tempPath() + "/vtl_frames_XXXXXX");
         if (!frames.isValid())
             throw ReplaceError("Cannot create a temporary folder: " +
                                frames.errorString().toStdString());
-        const auto planned = _plan_visual_clips(laid, frames.path().toStdString(), report);
-        _replace_image_track(planned, report);
+        const auto planned = plan_visual_clips(laid, frames.path().toStdString(), report);
+        replace_image_track(planned, report);
     }
 
     const size_t narration_before = narration_tracks_.size();
     if (!split_audio_map.empty())
-        _replace_split_audio(laid, split_audio_map, report);
+        replace_split_audio(laid, split_audio_map, report);
     else if (audio_path)
-        _replace_audio(*audio_path, audio_duration_us, report);
+        replace_audio(*audio_path, audio_duration_us, report);
 
     std::int64_t end_us = audio_duration_us;
     for (const ClipSpec& clip : laid) end_us = std::max(end_us, clip.end_us());
     const bool narrated = narration_tracks_.size() > narration_before;
-    _fit_background_audio(end_us, narrated ? music_volume : std::nullopt, loop_music, report);
-    if (template_dir) _repoint_template_paths(*template_dir);
-    const std::int64_t duration_us = _update_duration(laid, audio_duration_us);
-    _update_meta(export_name, duration_us);
+    if (template_audio != TemplateAudio::All) remove_generated_speech(report);
+    fit_background_audio(end_us, narrated ? music_volume : std::nullopt,
+                         loop_music && template_audio != TemplateAudio::None, report);
+    if (captions) replace_captions(*captions, report);
+    cut_kept_tracks(end_us);
+    if (template_dir) repoint_template_paths(*template_dir);
+    const std::int64_t duration_us = update_duration(laid, audio_duration_us);
+    update_meta(export_name, duration_us);
     guard_document_writes(analyzer_);
     analyzer_.save();
+}
+
+std::vector<ClipSpec> AssetReplacer::close_main_track_gaps(std::vector<ClipSpec> clips,
+                                                           ValidationReport& report) const {
+    // CapCut's magnetic main track pulls its clips to 0 and together; a gap left in the
+    // draft would be closed there by moving every later image away from its narration.
+    // Closing it here by holding the image before it keeps every cut in place.
+    const Json* config = member(analyzer_.draft(), "config");
+    const Json* magnetic = config ? member(*config, "maintrack_adsorb") : nullptr;
+    if (magnetic && magnetic->is_boolean() && !magnetic->get<bool>()) return clips;
+    int gaps = 0;
+    std::int64_t closed = 0;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const std::int64_t previous_end = i == 0 ? 0 : clips[i - 1].end_us();
+        const std::int64_t gap = clips[i].start_us - previous_end;
+        if (gap <= 0) continue;
+        ++gaps;
+        closed += gap;
+        if (i == 0) {
+            clips[0].start_us = 0;
+            clips[0].duration_us += gap;
+        } else {
+            clips[i - 1].duration_us += gap;
+        }
+    }
+    if (gaps > 0)
+        report.info("AR_MAIN_GAPS",
+                    fmt::format("Closed {} gap(s) on the main track ({:.3f}s in all) by holding "
+                                "the image before each",
+                                gaps, static_cast<double>(closed) / MICROS));
+    return clips;
 }
 
 std::optional<double> AssetReplacer::audio_seconds(const std::string& path) {
@@ -172,9 +213,9 @@ std::string AssetReplacer::place_media(const std::string& source, const std::str
     return placer_.place(source, prototype_path, report);
 }
 
-std::vector<PlannedClip> AssetReplacer::_plan_visual_clips(const std::vector<ClipSpec>& clips,
-                                                           const fs::path& frames_dir,
-                                                           ValidationReport& report) {
+std::vector<PlannedClip> AssetReplacer::plan_visual_clips(const std::vector<ClipSpec>& clips,
+                                                          const fs::path& frames_dir,
+                                                          ValidationReport& report) {
     VideoFitter fitter(tools_, frames_dir);
     return fitter.plan(clips, report);
 }
@@ -222,11 +263,20 @@ std::vector<std::string> AssetReplacer::clone_extras(
     return ids;
 }
 
-void AssetReplacer::_replace_image_track(const std::vector<PlannedClip>& clips,
-                                         ValidationReport& report) {
-    const auto proto = copy_prototype(analyzer_.find_image_prototype());
+void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
+                                        ValidationReport& report) {
+    const auto found = analyzer_.find_image_prototype();
+    const auto proto = copy_prototype(found);
     if (!proto) throw ReplaceError("Template has no image/video clip prototype");
-    const std::unordered_set<std::string> retired = track_ids(proto->track);
+    // The main track is rebuilt even when the prototype came from an overlay, whose
+    // placement (scale, corner position) must not carry over.
+    size_t main_index = proto->track_index;
+    const Json& tracks = analyzer_.tracks();
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (&tracks[i] == found->main_track) main_index = i;
+    const bool from_overlay = main_index != proto->track_index;
+    main_track_ = main_index;
+    const std::unordered_set<std::string> retired = track_ids(tracks[main_index]);
     const std::string proto_path = text_of(proto->material, "path");
     const bool proto_src_object = [&] {
         const Json* src = member(proto->segment, "source_timerange");
@@ -235,69 +285,88 @@ void AssetReplacer::_replace_image_track(const std::vector<PlannedClip>& clips,
     const bool has_speed_extra = std::any_of(proto->extras.begin(), proto->extras.end(),
                                              [](const auto& e) { return e.first == "speeds"; });
 
-    std::map<std::string, std::string> material_of;  // source path -> material id
+    struct Source {
+        std::string stored;
+        std::optional<ImageSize> size;
+    };
+    std::map<std::string, Source> sources;  // each file is copied and measured once
     Json segments = Json::array();
-    for (const PlannedClip& planned : clips) {
-        const ClipSpec& clip = planned.clip;
-        const bool video = planned.plan.has_value();
-        auto found = material_of.find(clip.source_path);
-        if (found == material_of.end()) {
-            const std::string stored = placer_.place(clip.source_path, proto_path, report);
-            Json material = MetadataPreserver::clone_entry(proto->material, Json{{"path", stored}});
-            if (video) {
-                material["type"] = "video";
-                material["has_audio"] = true;
-                set_if_present(material, "duration", planned.plan->file_duration_us);
-            } else if (!is_photo_type(text_of(material, "type"))) {
-                material["type"] = "photo";
-                set_if_present(material, "duration", PHOTO_MATERIAL_DURATION_US);
-                set_if_present(material, "has_audio", false);
-            }
-            set_if_present(material, "local_material_id", "");
-            set_if_present(material, "material_name", clip.image_name);
-            if (!video) {
-                if (const auto size = read_image_size(clip.source_path)) {
-                    set_if_present(material, "width", size->first);
-                    set_if_present(material, "height", size->second);
-                } else {
-                    report.warning("AR_SIZE",
-                                   fmt::format("Could not read dimensions of {}; keeping "
-                                               "the prototype's values",
-                                               clip.image_name));
-                }
-            }
-            const std::string id = append_material(proto->category, std::move(material));
-            found = material_of.emplace(clip.source_path, id).first;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const ClipSpec& clip = clips[i].clip;
+        const std::optional<VideoPlan>& plan = clips[i].plan;
+        auto source = sources.find(clip.source_path);
+        if (source == sources.end()) {
+            Source placed{placer_.place(clip.source_path, proto_path, report), std::nullopt};
+            // A video's own picture size, not the photo prototype's; a still's as shown
+            // (EXIF orientation applied).
+            placed.size =
+                plan ? (tools_.video_size ? tools_.video_size(clip.source_path) : std::nullopt)
+                     : read_display_size(clip.source_path);
+            if (!placed.size)
+                report.warning("AR_SIZE", fmt::format("Could not read dimensions of {}; keeping "
+                                                      "the prototype's values",
+                                                      clip.image_name));
+            source = sources.emplace(clip.source_path, std::move(placed)).first;
         }
 
+        // Every clip gets a material of its own, as CapCut gives two clips of one file.
+        Json material =
+            MetadataPreserver::clone_entry(proto->material, Json{{"path", source->second.stored}});
+        make_local_import(material, proto->category);
+        if (plan) {
+            material["type"] = "video";
+            material["has_audio"] = true;
+            set_if_present(material, "duration", plan->file_duration_us);
+        } else if (!is_photo_type(text_of(material, "type"))) {
+            material["type"] = "photo";
+            set_if_present(material, "duration", PHOTO_MATERIAL_DURATION_US);
+            set_if_present(material, "has_audio", false);
+        }
+        set_if_present(material, "local_material_id", "");
+        set_if_present(material, "material_name", clip.image_name);
+        if (source->second.size) {
+            set_if_present(material, "width", source->second.size->first);
+            set_if_present(material, "height", source->second.size->second);
+        }
+        const std::string material_id = append_material(proto->category, std::move(material));
+
         Json segment = MetadataPreserver::clone_entry(proto->segment);
-        segment["material_id"] = found->second;
+        if (from_overlay) reset_placement(segment);
+        segment["material_id"] = material_id;
         set_timerange(segment, "target_timerange", clip.start_us, clip.duration_us);
-        std::optional<double> speed;
-        if (video) {
-            speed = round_decimals(planned.plan->speed, 4);
-            set_timerange(segment, "source_timerange", 0, planned.plan->source_us);
-            set_if_present(segment, "speed", *speed);
+        // CapCut plays source = target x speed: a still plays at 1.0 whatever the
+        // prototype's speed was.
+        const double speed = plan ? round_decimals(plan->speed, 4) : 1.0;
+        set_if_present(segment, "speed", speed);
+        if (plan) {
+            const auto source_us = static_cast<std::int64_t>(
+                std::llround(static_cast<double>(clip.duration_us) * speed));
+            set_timerange(segment, "source_timerange", 0, source_us);
             segment["volume"] = 0.0;  // the video's own sound stays muted
         } else if (proto_src_object) {
             set_timerange(segment, "source_timerange", 0, clip.duration_us);
         }
-        std::vector<std::string> extras = clone_extras(proto->extras, speed);
-        if (video && !has_speed_extra)
-            extras.push_back(append_material("speeds", new_speed_material(*speed)));
-        if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extras;
+        // A transition leads into the next clip: the last clip has none to lead into.
+        const bool last = i + 1 == clips.size();
+        std::vector<std::pair<std::string, Json>> extras;
+        for (const auto& extra : proto->extras)
+            if (!(last && extra.first == "transitions")) extras.push_back(extra);
+        std::vector<std::string> extra_ids = clone_extras(extras, speed);
+        if (plan && !has_speed_extra)
+            extra_ids.push_back(append_material("speeds", new_speed_material(speed)));
+        if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extra_ids;
         segments.push_back(std::move(segment));
     }
 
     const size_t segment_count = segments.size();
-    analyzer_.tracks()[proto->track_index]["segments"] = std::move(segments);
+    analyzer_.tracks()[main_index]["segments"] = std::move(segments);
     analyzer_.invalidate();
     const int removed = resolver_.remove_materials(retired);
     get_logger("vtl.capcut")
         ->info("Image track rebuilt: {} clips, {} unique images, {} old materials removed",
-               segment_count, material_of.size(), removed);
+               segment_count, sources.size(), removed);
     report.info("AR_IMAGES", fmt::format("{} image clips written ({} unique images)", segment_count,
-                                         material_of.size()));
+                                         sources.size()));
 }
 
 }  // namespace vf

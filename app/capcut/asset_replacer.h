@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,9 @@ public:
                  std::int64_t audio_duration_us, const std::string& export_name,
                  ValidationReport& report, const std::map<int, std::string>& split_audio_map = {},
                  const std::optional<std::string>& template_dir = std::nullopt,
-                 std::optional<double> music_volume = std::nullopt, bool loop_music = false);
+                 std::optional<double> music_volume = std::nullopt, bool loop_music = false,
+                 TemplateAudio template_audio = TemplateAudio::Music,
+                 const std::optional<std::vector<CaptionSpec>>& captions = std::nullopt);
 
     // The clips laid back to back from 0, each as long as its scene's narration file.
     std::vector<ClipSpec> relay_on_split_audio(const std::vector<ClipSpec>& clips,
@@ -44,27 +47,34 @@ public:
     std::string place_media(const std::string& source, const std::string& prototype_path,
                             ValidationReport& report);
 
-    std::vector<PlannedClip> _plan_visual_clips(const std::vector<ClipSpec>& clips,
-                                                const std::filesystem::path& frames_dir,
-                                                ValidationReport& report);
-    void _replace_image_track(const std::vector<PlannedClip>& clips, ValidationReport& report);
-
-    void _replace_audio(const std::string& audio_path, std::int64_t audio_duration_us,
-                        ValidationReport& report);
-    void _replace_split_audio(const std::vector<ClipSpec>& clips,
-                              const std::map<int, std::string>& split_audio_map,
-                              ValidationReport& report);
-    void _fit_background_audio(std::int64_t end_us, std::optional<double> volume, bool loop,
-                               ValidationReport& report);
-    void _repoint_template_paths(const std::string& template_dir);
-    std::int64_t _update_duration(const std::vector<ClipSpec>& clips,
-                                  std::int64_t audio_duration_us);
-    void _update_meta(const std::string& export_name, std::int64_t duration_us);
+    // Rebuilds the main visual track from the planned clips.
+    void replace_image_track(const std::vector<PlannedClip>& clips, ValidationReport& report);
+    // One narration file on a new audio track.
+    void replace_audio(const std::string& audio_path, std::int64_t audio_duration_us,
+                       ValidationReport& report);
 
     // Indexes (in the draft's track list) of the narration tracks this export added.
     const std::vector<size_t>& narration_tracks() const { return narration_tracks_; }
 
 private:
+    std::vector<ClipSpec> close_main_track_gaps(std::vector<ClipSpec> clips,
+                                                ValidationReport& report) const;
+    std::vector<PlannedClip> plan_visual_clips(const std::vector<ClipSpec>& clips,
+                                               const std::filesystem::path& frames_dir,
+                                               ValidationReport& report);
+    void replace_split_audio(const std::vector<ClipSpec>& clips,
+                             const std::map<int, std::string>& split_audio_map,
+                             ValidationReport& report);
+    void fit_background_audio(std::int64_t end_us, std::optional<double> volume, bool loop,
+                              ValidationReport& report);
+    void remove_generated_speech(ValidationReport& report);
+    void cut_kept_tracks(std::int64_t end_us);
+    void replace_captions(const std::vector<CaptionSpec>& captions, ValidationReport& report);
+    void repoint_template_paths(const std::string& template_dir);
+    std::int64_t update_duration(const std::vector<ClipSpec>& clips,
+                                 std::int64_t audio_duration_us);
+    void update_meta(const std::string& export_name, std::int64_t duration_us);
+
     // Deep copies of a prototype clip: entries are appended to the same arrays the
     // prototype lives in, so pointers into the document are never held across changes.
     struct ProtoCopy {
@@ -76,6 +86,14 @@ private:
         std::vector<std::pair<std::string, Json>> extras;
     };
     std::optional<ProtoCopy> copy_prototype(const std::optional<Prototype>& found);
+    // The template's first audio clip or, without one, a clip in the shape of the draft's
+    // version; nothing when neither is available.
+    std::optional<ProtoCopy> narration_prototype();
+    bool is_narration_track(size_t index) const;
+    void remove_tracks(std::vector<size_t> indexes);
+    // Cuts a track's segments at the end; the ids of dropped segments' materials are
+    // added to `dropped`.
+    void cut_track(Json& track, std::int64_t end_us, std::unordered_set<std::string>& dropped);
     Json& category_array(const std::string& category);
     std::string append_material(const std::string& category, Json material);
     std::vector<std::string> clone_extras(const std::vector<std::pair<std::string, Json>>& extras,
@@ -89,6 +107,9 @@ private:
     Json clone_segment(const Json& segment);
     void rebuild_meta_materials(std::int64_t now_us);
     std::string absolute_media_path(const std::string& stored) const;
+    std::string media_key(const std::string& path) const;
+    void update_virtual_store(const std::unordered_set<std::string>& dropped,
+                              const std::vector<std::string>& added);
     std::optional<double> audio_seconds(const std::string& path);
 
     ProjectAnalyzer& analyzer_;
@@ -96,8 +117,16 @@ private:
     ReplacerTools tools_;
     MediaPlacer placer_;
     std::vector<size_t> narration_tracks_;
+    std::optional<size_t> main_track_;
+    TemplateAudio template_audio_ = TemplateAudio::Music;
+    std::int64_t template_duration_us_ = 0;
     std::map<std::string, std::optional<double>> audio_lengths_;
 };
+
+// A text material's `content` with its text replaced, in the format it is in (markup
+// with the text in square brackets, or a JSON document with "text" and style ranges);
+// nothing for a content in any other format.
+std::optional<std::string> caption_content(const std::string& content, const std::string& text);
 
 // Sets `member` of the segment to the range (start, duration): in place when it is an
 // object, otherwise as a new object holding duration, then start.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "capcut/asset_replacer.h"
+#include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
 #include "capcut/metadata_preserver.h"
 #include "utils/log.h"
@@ -40,12 +41,11 @@ std::string AssetReplacer::new_audio_material(const ProtoCopy& proto,
     const auto indexed = analyzer_.material_by_id(json_id_text(proto.material.value("id", Json())));
     const std::string category = indexed ? indexed->category : "audios";
     Json material = MetadataPreserver::clone_entry(proto.material, Json{{"path", stored_path}});
+    make_local_import(material, category);
     const std::string name = file_name_of(source);
     set_if_present(material, "name", name);
     set_if_present(material, "material_name", name);
     set_if_present(material, "local_material_id", "");
-    if (Json* music = member(material, "music_id"); music && music->is_string())
-        *music = MetadataPreserver::new_id_like(music->get<std::string>());
     set_if_present(material, "duration", length_us);
     return append_material(category, std::move(material));
 }
@@ -59,7 +59,9 @@ Json AssetReplacer::new_audio_segment(const ProtoCopy& proto, const std::string&
         set_timerange(segment, "source_timerange", 0, duration_us);
     set_if_present(segment, "volume", 1.0);
     set_if_present(segment, "last_nonzero_volume", 1.0);
-    const std::vector<std::string> extras = clone_extras(proto.extras, std::nullopt);
+    // Narration plays at its own pace, whatever the prototype's speed was.
+    set_if_present(segment, "speed", 1.0);
+    const std::vector<std::string> extras = clone_extras(proto.extras, 1.0);
     if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extras;
     return segment;
 }
@@ -79,9 +81,9 @@ void AssetReplacer::add_narration_track(const ProtoCopy& proto, Json segments) {
     analyzer_.invalidate();
 }
 
-void AssetReplacer::_replace_audio(const std::string& audio_path, std::int64_t audio_duration_us,
-                                   ValidationReport& report) {
-    const auto proto = copy_prototype(analyzer_.find_audio_prototype());
+void AssetReplacer::replace_audio(const std::string& audio_path, std::int64_t audio_duration_us,
+                                  ValidationReport& report) {
+    const auto proto = narration_prototype();
     if (!proto) {
         report.warning("AR_AUDIO",
                        "Template has no audio clip prototype; narration was not exported");
@@ -100,10 +102,10 @@ void AssetReplacer::_replace_audio(const std::string& audio_path, std::int64_t a
                                            static_cast<double>(audio_duration_us) / MICROS));
 }
 
-void AssetReplacer::_replace_split_audio(const std::vector<ClipSpec>& clips,
-                                         const std::map<int, std::string>& split_audio_map,
-                                         ValidationReport& report) {
-    const auto proto = copy_prototype(analyzer_.find_audio_prototype());
+void AssetReplacer::replace_split_audio(const std::vector<ClipSpec>& clips,
+                                        const std::map<int, std::string>& split_audio_map,
+                                        ValidationReport& report) {
+    const auto proto = narration_prototype();
     if (!proto) {
         report.warning("AR_AUDIO",
                        "Template has no audio clip prototype; split narration was not exported");
@@ -123,7 +125,7 @@ void AssetReplacer::_replace_split_audio(const std::vector<ClipSpec>& clips,
         std::int64_t length = clip.duration_us;
         if (const auto seconds = audio_seconds(file);
             seconds && *seconds > 0.0 && std::isfinite(*seconds))
-            length = static_cast<std::int64_t>(*seconds * static_cast<double>(MICROS));
+            length = seconds_to_us(*seconds);  // as the clips were laid: they agree exactly
         const std::string id = new_audio_material(*proto, stored->second, file, length);
         segments.push_back(new_audio_segment(*proto, id, clip.start_us, clip.duration_us));
     }
@@ -138,6 +140,11 @@ void AssetReplacer::_replace_split_audio(const std::vector<ClipSpec>& clips,
 
 Json AssetReplacer::clone_segment(const Json& segment) {
     Json clone = MetadataPreserver::clone_entry(segment);
+    // A repetition gets its own material, as every CapCut clip has one.
+    if (const Json* id = member(segment, "material_id"))
+        if (const auto main = analyzer_.material_by_id(json_id_text(*id)))
+            clone["material_id"] = append_material(
+                main->category, MetadataPreserver::clone_entry(Json(*main->material)));
     std::vector<std::pair<std::string, Json>> extras;
     for (const MaterialRef& extra : analyzer_.segment_extras(segment))
         extras.emplace_back(extra.category, *extra.material);
@@ -146,17 +153,136 @@ Json AssetReplacer::clone_segment(const Json& segment) {
     return clone;
 }
 
-void AssetReplacer::_fit_background_audio(std::int64_t end_us, std::optional<double> volume,
-                                          bool loop, ValidationReport& report) {
+std::optional<AssetReplacer::ProtoCopy> AssetReplacer::narration_prototype() {
+    if (auto proto = copy_prototype(analyzer_.find_audio_prototype())) return proto;
+    // No sound in the template: build the clip as CapCut writes one in this version.
+    const auto visual = analyzer_.find_image_prototype();
+    if (!visual || !main_track_) return std::nullopt;
+    auto shape = narration_shape(analyzer_, analyzer_.tracks()[*main_track_], *visual->segment);
+    if (!shape) return std::nullopt;
+    ProtoCopy copy;
+    copy.track = std::move(shape->track);
+    copy.segment = std::move(shape->segment);
+    copy.material = std::move(shape->material);
+    copy.category = "audios";
+    copy.extras = std::move(shape->extras);
+    return copy;
+}
+
+bool AssetReplacer::is_narration_track(size_t index) const {
+    return std::find(narration_tracks_.begin(), narration_tracks_.end(), index) !=
+           narration_tracks_.end();
+}
+
+void AssetReplacer::remove_tracks(std::vector<size_t> indexes) {
+    std::sort(indexes.rbegin(), indexes.rend());
+    Json& tracks = analyzer_.tracks();
+    for (size_t index : indexes) {
+        tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(index));
+        for (size_t& narration : narration_tracks_)
+            if (narration > index) --narration;
+        if (main_track_ && *main_track_ > index) --*main_track_;
+    }
+    analyzer_.invalidate();
+}
+
+void AssetReplacer::remove_generated_speech(ValidationReport& report) {
+    // Generated speech reads the template's old text aloud: it has no place under a new
+    // story. Its clips go with their materials; a track left empty goes too.
+    std::unordered_set<std::string> dropped;
+    std::vector<size_t> emptied;
+    int removed = 0;
+    Json& tracks = analyzer_.tracks();
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        Json& track = tracks[t];
+        Json* segments = member(track, "segments");
+        if (is_narration_track(t) || text_of(track, "type") != "audio" || !segments ||
+            !segments->is_array() || segments->empty())
+            continue;
+        Json kept = Json::array();
+        for (Json& segment : *segments) {
+            const Json* id = member(segment, "material_id");
+            const auto material = id ? analyzer_.material_by_id(json_id_text(*id)) : std::nullopt;
+            if (!material || text_of(*material->material, "type") != "text_to_audio") {
+                kept.push_back(std::move(segment));
+                continue;
+            }
+            ++removed;
+            dropped.insert(json_id_text(*id));
+            if (const Json* refs = member(segment, "extra_material_refs"); refs && refs->is_array())
+                for (const Json& ref : *refs) dropped.insert(json_id_text(ref));
+        }
+        if (kept.empty()) emptied.push_back(t);
+        *segments = std::move(kept);
+    }
+    if (removed == 0) return;
+    remove_tracks(emptied);
+    dropped.erase("");
+    resolver_.remove_materials(dropped);
+    report.info("AR_SPEECH",
+                fmt::format("Removed {} generated speech clip(s) of the template", removed));
+}
+
+void AssetReplacer::cut_track(Json& track, std::int64_t end_us,
+                              std::unordered_set<std::string>& dropped) {
+    Json* segments = member(track, "segments");
+    if (!segments || !segments->is_array()) return;
+    Json kept = Json::array();
+    for (Json& s : *segments) {
+        Json* range = member(s, "target_timerange");
+        if (!range || !range->is_object()) {
+            kept.push_back(std::move(s));
+            continue;
+        }
+        const std::int64_t start = range_value(*range, "start");
+        if (start >= end_us) {
+            if (const Json* id = member(s, "material_id")) dropped.insert(json_id_text(*id));
+            if (const Json* refs = member(s, "extra_material_refs"); refs && refs->is_array())
+                for (const Json& ref : *refs) dropped.insert(json_id_text(ref));
+            continue;
+        }
+        const std::int64_t cut = end_us - start;
+        if (start + range_value(*range, "duration") > end_us) {
+            (*range)["duration"] = cut;
+            // The source keeps its pace: it plays cut x speed of the file.
+            if (Json* src = member(s, "source_timerange"); src && src->is_object()) {
+                const Json* speed = member(s, "speed");
+                const double pace = speed ? json_to_float(*speed).value_or(1.0) : 1.0;
+                const auto span = static_cast<std::int64_t>(
+                    std::llround(static_cast<double>(cut) * (pace > 0.0 ? pace : 1.0)));
+                const Json* present = member(*src, "duration");
+                const std::int64_t now = present ? json_to_whole(*present).value_or(span) : span;
+                (*src)["duration"] = std::min(now, span);
+            }
+        }
+        kept.push_back(std::move(s));
+    }
+    *segments = std::move(kept);
+}
+
+void AssetReplacer::cut_kept_tracks(std::int64_t end_us) {
+    // Text, effects, stickers and overlays of the template end where the story ends.
+    if (end_us <= 0) return;
+    std::unordered_set<std::string> dropped;
+    Json& tracks = analyzer_.tracks();
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (main_track_ == t || is_narration_track(t) || !tracks[t].is_object()) continue;
+        cut_track(tracks[t], end_us, dropped);
+    }
+    analyzer_.invalidate();
+    dropped.erase("");
+    if (!dropped.empty()) resolver_.remove_materials(dropped);
+}
+
+void AssetReplacer::fit_background_audio(std::int64_t end_us, std::optional<double> volume,
+                                         bool loop, ValidationReport& report) {
     if (end_us <= 0) return;
     std::unordered_set<std::string> dropped;
     const size_t track_count = analyzer_.tracks().size();
     for (size_t t = 0; t < track_count; ++t) {
-        const bool narration = std::find(narration_tracks_.begin(), narration_tracks_.end(), t) !=
-                               narration_tracks_.end();
         Json* track = &analyzer_.tracks()[t];
         const Json* type = member(*track, "type");
-        if (narration || !type || *type != "audio") continue;
+        if (is_narration_track(t) || !type || *type != "audio") continue;
         const Json* listed = member(*track, "segments");
         if (!listed || !listed->is_array()) continue;
 
@@ -176,10 +302,14 @@ void AssetReplacer::_fit_background_audio(std::int64_t end_us, std::optional<dou
         std::int64_t span_end = span_start;
         for (const Json& s : sorted) span_end = std::max(span_end, start_of(s) + duration_of(s));
         const std::int64_t period = span_end - span_start;
+        // Background music runs under most of the template; a sound effect or a voice
+        // that covers less than half of it plays once, where it was.
+        const bool music = template_audio_ == TemplateAudio::All ||
+                           (template_duration_us_ > 0 && 2 * period >= template_duration_us_);
 
         std::vector<Json> fitted = sorted;
         bool capped = false;
-        if (loop && period > 0) {
+        if (loop && music && period > 0) {
             for (std::int64_t r = 1; span_start + r * period < end_us && !capped; ++r) {
                 for (const Json& s : sorted) {
                     const std::int64_t start = start_of(s) + r * period;
@@ -200,33 +330,19 @@ void AssetReplacer::_fit_background_audio(std::int64_t end_us, std::optional<dou
                                        "after {} segments",
                                        MAX_LOOPED_SEGMENTS));
 
-        Json kept = Json::array();
+        Json cut = Json::object();
+        cut["segments"] = Json::array();
         for (Json& s : fitted) {
-            const std::int64_t start = start_of(s);
-            if (start >= end_us) {
-                if (const Json* id = member(s, "material_id")) dropped.insert(json_id_text(*id));
-                if (const Json* refs = member(s, "extra_material_refs"); refs && refs->is_array())
-                    for (const Json& ref : *refs) dropped.insert(json_id_text(ref));
-                continue;
-            }
-            const std::int64_t cut = end_us - start;
-            if (start + duration_of(s) > end_us) {
-                s["target_timerange"]["duration"] = cut;
-                if (Json* src = member(s, "source_timerange"); src && src->is_object()) {
-                    const Json* present = member(*src, "duration");
-                    const std::int64_t now = present ? json_to_whole(*present).value_or(cut) : cut;
-                    (*src)["duration"] = std::min(now, cut);
-                }
-            }
             if (volume) {
                 set_if_present(s, "volume", *volume);
                 set_if_present(s, "last_nonzero_volume", *volume);
             }
-            kept.push_back(std::move(s));
+            cut["segments"].push_back(std::move(s));
         }
-        const size_t count = kept.size();
+        cut_track(cut, end_us, dropped);
+        const size_t count = cut["segments"].size();
         track = &analyzer_.tracks()[t];
-        (*track)["segments"] = std::move(kept);
+        (*track)["segments"] = std::move(cut["segments"]);
         const double end_s = static_cast<double>(end_us) / MICROS;
         if (volume)
             report.info("AR_MUSIC", fmt::format("Template audio fitted to {:.1f}s ({} segment(s), "

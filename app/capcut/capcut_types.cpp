@@ -91,4 +91,11 @@ std::string TemplateInfo::resolution() const {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+std::optional<TemplateAudio> parse_template_audio(const std::string& text) {
+    if (text == "music") return TemplateAudio::Music;
+    if (text == "all") return TemplateAudio::All;
+    if (text == "none") return TemplateAudio::None;
+    return std::nullopt;
+}
+
 }  // namespace vf

@@ -86,6 +86,21 @@ struct ClipSpec {
     bool operator==(const ClipSpec&) const = default;
 };
 
+// Which of the template's own audio tracks repeat until the new end: its background
+// music (tracks covering at least half of its old length), every track, or none.
+enum class TemplateAudio { Music, All, None };
+
+// "music", "all", "none"; nothing for any other text.
+std::optional<TemplateAudio> parse_template_audio(const std::string& text);
+
+// One caption: a subtitle block's text and times.
+struct CaptionSpec {
+    std::string text;
+    std::int64_t start_us = 0;
+    std::int64_t duration_us = 0;
+    bool operator==(const CaptionSpec&) const = default;
+};
+
 struct ExportOptions {
     std::string template_dir;
     std::string output_parent;
@@ -95,6 +110,9 @@ struct ExportOptions {
     // 1.0 keeps the template's music level; absent leaves every level unchanged.
     std::optional<double> music_volume = 0.12;
     bool loop_music = true;
+    TemplateAudio template_audio = TemplateAudio::Music;
+    // The project's subtitles as the draft's caption track.
+    bool captions = false;
 };
 
 struct DebugTrack {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "capcut/asset_replacer.h"
 #include "capcut/draft_layout.h"
@@ -41,7 +42,7 @@ std::string media_kind(const std::string& category, const Json& material) {
 
 }  // namespace
 
-void AssetReplacer::_repoint_template_paths(const std::string& template_dir) {
+void AssetReplacer::repoint_template_paths(const std::string& template_dir) {
     const std::string prefix =
         absolute_folder(template_dir).string() + fs::path::preferred_separator;
     const std::string final_dir = analyzer_.final_dir().string();
@@ -58,8 +59,8 @@ void AssetReplacer::_repoint_template_paths(const std::string& template_dir) {
         get_logger("vtl.capcut")->info("Repointed {} template paths to the export", repointed);
 }
 
-std::int64_t AssetReplacer::_update_duration(const std::vector<ClipSpec>& clips,
-                                             std::int64_t audio_duration_us) {
+std::int64_t AssetReplacer::update_duration(const std::vector<ClipSpec>& clips,
+                                            std::int64_t audio_duration_us) {
     std::int64_t duration = audio_duration_us;
     for (const ClipSpec& clip : clips) duration = std::max(duration, clip.end_us());
     for (const SegmentRef& ref : analyzer_.iter_segments()) {
@@ -75,7 +76,7 @@ std::int64_t AssetReplacer::_update_duration(const std::vector<ClipSpec>& clips,
     return duration;
 }
 
-void AssetReplacer::_update_meta(const std::string& export_name, std::int64_t duration_us) {
+void AssetReplacer::update_meta(const std::string& export_name, std::int64_t duration_us) {
     Json& meta = analyzer_.meta();
     if (!meta.is_object()) return;
     const std::int64_t now = now_us();
@@ -114,15 +115,17 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
         const Json* material;
     };
     std::vector<Used> used;
-    std::unordered_map<std::string, bool> present;  // used path -> listed
+    std::unordered_map<std::string, bool> present;  // media key of a used path -> listed
     for (const IndexedMaterial& entry : analyzer_.material_index()) {
         const std::string stored = text_of(*entry.material, "path");
         const std::string kind = media_kind(entry.category, *entry.material);
         if (stored.empty() || kind.empty()) continue;
         std::string path = absolute_media_path(stored);
-        if (present.emplace(path, false).second)
+        if (present.emplace(media_key(path), false).second)
             used.push_back({std::move(path), kind, entry.material});
     }
+    std::unordered_set<std::string> dropped_items;
+    std::vector<std::string> added_items;
 
     struct Proto {
         Json item;
@@ -144,9 +147,11 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
             const std::string kind =
                 type ? (type->is_string() ? type->get<std::string>() : json_id_text(*type)) : "";
             if (!protos.count(kind)) protos.emplace(kind, Proto{item, g});
-            if (auto it = present.find(file); it != present.end()) {
+            if (auto it = present.find(media_key(file)); it != present.end()) {
                 it->second = true;
                 kept.push_back(std::move(item));
+            } else if (const Json* id = member(item, "id")) {
+                dropped_items.insert(json_id_text(*id));
             }
         }
         *value = std::move(kept);
@@ -154,8 +159,9 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
 
     for (const Used& use : used) {
         auto it = protos.find(use.kind);
-        if (present[use.path] || it == protos.end()) continue;
+        if (present[media_key(use.path)] || it == protos.end()) continue;
         Json item = MetadataPreserver::clone_entry(it->second.item);
+        if (const Json* id = member(item, "id")) added_items.push_back(json_id_text(*id));
         item["file_Path"] = use.path;
         set_if_present(item, "extra_info", file_name_of(use.path));
         set_if_present(item, "md5", "");
@@ -175,8 +181,57 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
         set_if_present(item, "import_time", now / MICROS);
         set_if_present(item, "import_time_ms", now);
         (*member((*groups)[it->second.group], "value")).push_back(std::move(item));
-        present[use.path] = true;
+        present[media_key(use.path)] = true;
     }
+    update_virtual_store(dropped_items, added_items);
+}
+
+std::string AssetReplacer::media_key(const std::string& path) const {
+    // A placeholder path, "./name" and an absolute path can all name one file.
+    return fs::path(absolute_media_path(path)).lexically_normal().generic_string();
+}
+
+void AssetReplacer::update_virtual_store(const std::unordered_set<std::string>& dropped,
+                                         const std::vector<std::string>& added) {
+    // CapCut's media bin lists the meta media items by id: it follows the new list.
+    const fs::path path = analyzer_.draft_dir() / VIRTUAL_STORE_NAME;
+    std::error_code ec;
+    if ((dropped.empty() && added.empty()) || !fs::is_regular_file(path, ec)) return;
+    Json store;
+    try {
+        store = MetadataPreserver::load_json(path);
+    } catch (const AnalyzerError& e) {
+        get_logger("vtl.capcut")->warn("{} left unchanged: {}", VIRTUAL_STORE_NAME, e.what());
+        return;
+    }
+    Json* groups = member(store, "draft_virtual_store");
+    if (!groups || !groups->is_array()) return;
+    for (Json& group : *groups) {
+        Json* value = member(group, "value");
+        if (!value || !value->is_array()) continue;
+        Json kept = Json::array();
+        std::optional<Json> entry_shape;
+        for (Json& entry : *value) {
+            const Json* child = member(entry, "child_id");
+            if (!child) {
+                kept.push_back(std::move(entry));
+                continue;
+            }
+            if (!entry_shape) entry_shape = entry;
+            if (!dropped.count(json_id_text(*child))) kept.push_back(std::move(entry));
+        }
+        const Json* type = member(group, "type");
+        if (entry_shape || (type && json_to_whole(*type).value_or(-1) == 1)) {
+            for (const std::string& id : added) {
+                Json entry = entry_shape.value_or(Json{{"child_id", ""}, {"parent_id", ""}});
+                entry["child_id"] = id;
+                set_if_present(entry, "parent_id", "");
+                kept.push_back(std::move(entry));
+            }
+        }
+        *value = std::move(kept);
+    }
+    MetadataPreserver::save_json(path, store);
 }
 
 }  // namespace vf

@@ -30,6 +30,8 @@ inline constexpr std::array<const char*, 3> VIDEO_TYPES = {"video", "photo", "im
 
 // The marker CapCut replaces by the draft's own folder in stored paths.
 inline constexpr const char* PLACEHOLDER_MARK = "##";
+// CapCut's media-bin tree, which lists the meta document's media items by id.
+inline constexpr const char* VIRTUAL_STORE_NAME = "draft_virtual_store.json";
 
 // Absolute, normalised form of a folder path, without a trailing separator.
 std::filesystem::path absolute_folder(const std::filesystem::path& path);

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <QUuid>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "capcut/asset_replacer.h"
@@ -88,14 +91,48 @@ fs::path work_folder(const fs::path& final_dir) {
 struct WorkFolderGuard {
     fs::path path;
     ~WorkFolderGuard() {
+        // After a successful export the folder has been renamed away: nothing to do,
+        // and its absence is no failure.
+        if (!path_taken(path)) return;
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
+        fs::remove_all(path, ec);
         if (ec)
             get_logger("vtl.capcut")->warn("Could not remove {}: {}", path.string(), ec.message());
     }
 };
 
+std::vector<CaptionSpec> captions_of(const Project& project) {
+    std::vector<CaptionSpec> captions;
+    for (const Subtitle& subtitle : project.subtitles) {
+        const std::int64_t start = seconds_to_us(subtitle.start);
+        captions.push_back(CaptionSpec{subtitle.text, start, seconds_to_us(subtitle.end) - start});
+    }
+    std::stable_sort(
+        captions.begin(), captions.end(),
+        [](const CaptionSpec& a, const CaptionSpec& b) { return a.start_us < b.start_us; });
+    return captions;
+}
+
 }  // namespace
+
+std::optional<std::string> export_name_problem(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return "The export name must be a folder name, not '" + name + "'";
+    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+        return "The export name must not contain a path separator or '..': '" + name + "'";
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return "The export name must not contain control characters";
+    // Windows refuses these device names as folder names, with any extension.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const std::set<std::string> devices = {
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    if (devices.count(stem))
+        return "The export name '" + name + "' is reserved by Windows and cannot name a folder";
+    return std::nullopt;
+}
 
 void rename_no_replace(const fs::path& from, const fs::path& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
@@ -136,6 +173,11 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
         result.finished = now_epoch_seconds();
         return result;
     };
+
+    if (const auto problem = export_name_problem(options.export_name)) {
+        report.error("EX_NAME", *problem);
+        return finish();
+    }
 
     step("Validating timeline...", 5);
     auto [clips, timeline_report] = converter_.convert(project);
@@ -179,7 +221,8 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
         AssetReplacer replacer(analyzer, tools_);
         replacer.replace(clips, narration.file, narration.length_us, final_dir.filename().string(),
                          report, narration.split, options.template_dir, options.music_volume,
-                         options.loop_music);
+                         options.loop_music, options.template_audio,
+                         options.captions ? std::optional(captions_of(project)) : std::nullopt);
     } catch (const AnalyzerError& e) {
         report.error("EX_REPLACE", e.what());
         return finish();

@@ -4,6 +4,7 @@
 // validate the result and only then rename it into place. A draft with errors is never
 // delivered, an existing folder never overwritten, and the work folder always removed.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capcut/capcut_types.h"
@@ -21,6 +22,10 @@ using ExportProgress = std::function<void(const std::string& message, int percen
 
 // Highest suffix tried when the export's folder name is taken ("name_2" ... "name_999").
 inline constexpr int MAX_NAME_SUFFIX = 999;
+
+// Why a name cannot be the export's folder name (a path separator, "..", a control
+// character, a name Windows reserves for a device), or nothing when it can.
+std::optional<std::string> export_name_problem(const std::string& name);
 
 class Exporter {
 public:

@@ -187,21 +187,48 @@ std::vector<SegmentRef> ProjectAnalyzer::iter_segments() {
     return out;
 }
 
+Json* ProjectAnalyzer::main_video_track() {
+    const std::vector<Json*> video = tracks_of_type("video");
+    for (Json* track : video) {
+        const Json* flag = member(*track, "flag");
+        if (!flag || json_to_whole(*flag).value_or(-1) == 0) return track;
+    }
+    return video.empty() ? nullptr : video.front();
+}
+
+std::optional<Prototype> ProjectAnalyzer::first_visual_clip(Json* track) {
+    std::optional<Prototype> video;
+    Json* segments = member(*track, "segments");
+    if (!segments || !segments->is_array()) return std::nullopt;
+    for (Json& segment : *segments) {
+        const Json* ref = member(segment, "material_id");
+        if (!ref) continue;
+        const auto found = material_by_id(json_id_text(*ref));
+        if (!found) continue;
+        const std::string type = text_member(*found->material, "type");
+        if (is_photo_type(type)) return Prototype{track, &segment, *found};
+        if (type == "video" && !video) video = Prototype{track, &segment, *found};
+    }
+    return video;
+}
+
 std::optional<Prototype> ProjectAnalyzer::find_image_prototype() {
+    Json* main = main_video_track();
+    if (!main) return std::nullopt;
+    if (auto found = first_visual_clip(main)) {
+        found->main_track = main;
+        return found;
+    }
     std::optional<Prototype> fallback;
     for (Json* track : tracks_of_type("video")) {
-        Json* segments = member(*track, "segments");
-        if (!segments || !segments->is_array()) continue;
-        for (Json& segment : *segments) {
-            const Json* ref = member(segment, "material_id");
-            if (!ref) continue;
-            const auto found = material_by_id(json_id_text(*ref));
-            if (!found) continue;
-            const std::string type = text_member(*found->material, "type");
-            if (is_photo_type(type)) return Prototype{track, &segment, *found};
-            if (type == "video" && !fallback) fallback = Prototype{track, &segment, *found};
-        }
+        if (track == main) continue;
+        auto found = first_visual_clip(track);
+        if (!found) continue;
+        const bool still = is_photo_type(text_member(*found->material.material, "type"));
+        if (still || !fallback) fallback = found;
+        if (still) break;
     }
+    if (fallback) fallback->main_track = main;
     return fallback;
 }
 

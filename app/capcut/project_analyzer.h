@@ -33,9 +33,12 @@ struct SegmentRef {
 };
 
 struct Prototype {
-    Json* track = nullptr;
+    Json* track = nullptr;  // where the prototype clip lives
     Json* segment = nullptr;
     MaterialRef material;
+    // Visual prototypes: the main track, which an export rebuilds. It differs from
+    // `track` only when the main track holds no clip to copy.
+    Json* main_track = nullptr;
 };
 
 class ProjectAnalyzer {
@@ -71,7 +74,11 @@ public:
 
     // Every (track, segment) pair whose track and segment are objects.
     std::vector<SegmentRef> iter_segments();
-    // A still on any video track wins over an earlier video clip.
+    // The main track: the first video track whose `flag` is 0 (or absent), else the
+    // first video track; nullptr without video tracks.
+    Json* main_video_track();
+    // A clip of the main track (a still before a video); only when the main track holds
+    // none, one of another video track (again a still before a video).
     std::optional<Prototype> find_image_prototype();
     std::optional<Prototype> find_audio_prototype();
     // The resolvable materials of the segment's extra_material_refs, in order.
@@ -98,6 +105,7 @@ private:
     };
 
     void find_mirrors();
+    std::optional<Prototype> first_visual_clip(Json* track);
     void build_index();
     Json* resolve(const Slot& slot);
 

@@ -152,8 +152,12 @@ std::string shown_name(const Json& material, const std::string& id) {
     return id;
 }
 
-void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report) {
+}  // namespace
+
+void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report,
+                       const std::unordered_set<std::string>& skipped, bool cache_warnings) {
     for (const IndexedMaterial& m : analyzer.material_index()) {
+        if (skipped.count(m.id)) continue;
         const Json* path = member(*m.material, "path");
         if (!path || !is_nonempty_text(*path)) continue;
         const std::string& stored = path->get_ref<const std::string&>();
@@ -165,10 +169,12 @@ void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report) {
             " for " + m.category + " material '" + shown_name(*m.material, m.id) + "': " + stored;
         if (is_media_category(m.category))
             report.error("PV_ASSET", "Missing asset file" + detail);
-        else
+        else if (cache_warnings)
             report.warning("PV_ASSET_CACHE", "Missing cache file" + detail);
     }
 }
+
+namespace {
 
 void check_structure(ProjectAnalyzer& analyzer, ValidationReport& report) {
     const Json* tracks = member(analyzer.draft(), "tracks");

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "capcut/capcut_types.h"
+#include "capcut/project_analyzer.h"
 #include "models/project.h"
 
 namespace vf {
@@ -18,6 +20,12 @@ inline constexpr size_t JSON_DIFFERENCE_LIMIT = 400;
 
 // Categories whose missing files are errors; others hold caches and only warn.
 bool is_media_category(const std::string& category);
+
+// PV_ASSET for every media material (PV_ASSET_CACHE, when asked, for every other
+// material) whose file is missing, materials with an id in `skipped` left out.
+void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report,
+                       const std::unordered_set<std::string>& skipped = {},
+                       bool cache_warnings = true);
 
 class ProjectValidator {
 public:

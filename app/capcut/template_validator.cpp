@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
@@ -63,6 +64,24 @@ void check_prototypes(ProjectAnalyzer& analyzer, ValidationReport& report) {
     if (!analyzer.find_audio_prototype()) report.warning("TPL_PROTO_AUDIO", PROTO_AUDIO_MESSAGE);
 }
 
+// The media an export keeps must exist, or the export refuses its result (PV_ASSET):
+// the check says so first. The main track's own materials are replaced, so their files
+// are not needed.
+void check_kept_media(ProjectAnalyzer& analyzer, ValidationReport& report) {
+    const auto image = analyzer.find_image_prototype();
+    if (!image) return;
+    std::unordered_set<std::string> replaced, kept;
+    for (const SegmentRef& ref : analyzer.iter_segments()) {
+        auto& ids = ref.track == image->main_track ? replaced : kept;
+        if (const Json* id = member(*ref.segment, "material_id")) ids.insert(json_id_text(*id));
+        if (const Json* refs = member(*ref.segment, "extra_material_refs");
+            refs && refs->is_array())
+            for (const Json& extra : *refs) ids.insert(json_id_text(extra));
+    }
+    for (const std::string& id : kept) replaced.erase(id);
+    check_media_files(analyzer, report, replaced, false);
+}
+
 void check_version(ProjectAnalyzer& analyzer, ValidationReport& report) {
     if (analyzer.version_string().empty())
         report.warning("TPL_VERSION", "No version information found in draft");
@@ -117,6 +136,7 @@ TemplateInfo TemplateValidator::validate(const fs::path& path) const {
                        "Folder '" + name + "/' not present (normal for some CapCut versions)");
     check_document(*analyzer, report);
     check_prototypes(*analyzer, report);
+    check_kept_media(*analyzer, report);
     check_version(*analyzer, report);
     describe(*analyzer, folder, info);
     info.status = report.ok() ? TEMPLATE_OK : TEMPLATE_INVALID;

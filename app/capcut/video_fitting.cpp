@@ -20,6 +20,11 @@ ReplacerTools ReplacerTools::system() {
     ReplacerTools tools;
     tools.video_duration = [](const std::string& path) { return vf::video_duration(path); };
     tools.last_frame = extract_last_frame;
+    tools.video_size = [](const std::string& path) -> std::optional<ImageSize> {
+        const QImage frame = grab_video_frame(path);
+        if (frame.isNull()) return std::nullopt;
+        return ImageSize{frame.width(), frame.height()};
+    };
     tools.audio_duration = get_audio_duration;
     tools.copy = copy_media_file;
     return tools;

@@ -12,6 +12,7 @@
 
 #include "capcut/capcut_types.h"
 #include "capcut/media_placer.h"
+#include "utils/image_size.h"
 
 namespace vf {
 
@@ -40,6 +41,8 @@ struct ReplacerTools {
     // Writes the video's last frame as JPEG to the output path; false on failure.
     std::function<bool(const std::string& video, const std::string& output)> last_frame;
     std::function<std::optional<double>(const std::string&)> audio_duration;
+    // A video's picture size as shown (width, height); nothing when it cannot be read.
+    std::function<std::optional<ImageSize>(const std::string&)> video_size;
     MediaCopier copy;
 
     static ReplacerTools system();

@@ -28,6 +28,7 @@ namespace {
 const char* EXPORT_HELP =
     "Usage: velnor-fenzo-cli export --project PROJECT.json --template DIR --out-dir PARENT\n"
     "                               [--name NAME] [--music-volume PERCENT] [--no-loop-music]\n"
+    "                               [--template-audio music|all|none] [--captions]\n"
     "                               [--no-backup] [--debug-report FILE]\n\n"
     "Exports the project's timeline into a new CapCut draft: the template folder is copied\n"
     "byte for byte into PARENT/NAME and only its clips, media and references are rewritten.\n"
@@ -40,6 +41,11 @@ const char* EXPORT_HELP =
     "                          (default: capcut_music_volume_percent of the settings; 100\n"
     "                          keeps the template's level)\n"
     "  --no-loop-music         do not repeat the template's music to the end\n"
+    "  --template-audio WHICH  which template audio tracks repeat to the end: music (tracks\n"
+    "                          covering at least half of the template, default), all, or\n"
+    "                          none; the others play once and are cut at the end\n"
+    "  --captions              put the project's subtitles into the draft as captions,\n"
+    "                          styled like the template's first caption\n"
     "  --no-backup             do not zip the template into the settings' template_backups\n"
     "  --debug-report FILE     also write an HTML debug report of the export to FILE\n"
     "  --config-dir DIR        settings folder (default: ~/.velnor_fenzo)\n"
@@ -50,6 +56,8 @@ struct CliOptions {
     std::optional<double> music_percent;
     bool loop_music = true;
     bool backup = true;
+    TemplateAudio template_audio = TemplateAudio::Music;
+    bool captions = false;
 };
 
 std::string parse_percent(const std::string& text, CliOptions& o) {
@@ -85,7 +93,18 @@ std::string parse_options(const Args& args, CliOptions& o, bool& help) {
             o.loop_music = false;
         else if (a == "--no-backup")
             o.backup = false;
-        else if (a == "--music-volume") {
+        else if (a == "--captions")
+            o.captions = true;
+        else if (a == "--template-audio") {
+            std::optional<std::string> text;
+            err = value(text);
+            if (err.empty()) {
+                if (const auto which = parse_template_audio(*text))
+                    o.template_audio = *which;
+                else
+                    err = "--template-audio takes music, all or none";
+            }
+        } else if (a == "--music-volume") {
             std::optional<std::string> text;
             err = value(text);
             if (err.empty()) err = parse_percent(*text, o);
@@ -95,12 +114,6 @@ std::string parse_options(const Args& args, CliOptions& o, bool& help) {
         if (!err.empty()) return err;
     }
     return "";
-}
-
-// The export folder is created beside others in PARENT: its name must stay one component.
-bool is_plain_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
 }
 
 void print_result(const ExportResult& result) {
@@ -124,9 +137,8 @@ int run_export(const Args& args) {
     if (!o.out_dir) missing.push_back("--out-dir");
     if (!missing.empty()) return report_missing("export", missing, EXPORT_HELP);
     const std::string name = o.name.value_or(project_display_name(*o.project));
-    if (!is_plain_name(name)) {
-        std::cerr << "velnor-fenzo-cli export: --name must be a plain folder name, not '" << name
-                  << "'\n";
+    if (const auto problem = export_name_problem(name)) {
+        std::cerr << "velnor-fenzo-cli export: --name: " << *problem << "\n";
         return 2;
     }
 
@@ -158,6 +170,8 @@ int run_export(const Args& args) {
     options.music_volume =
         o.music_percent.value_or(context->config().capcut_music_volume_percent) / 100.0;
     options.loop_music = o.loop_music;
+    options.template_audio = o.template_audio;
+    options.captions = o.captions;
     const std::string backup_dir =
         o.backup ? (context->config_manager->config_dir() / "template_backups").string() : "";
 

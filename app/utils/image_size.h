@@ -7,11 +7,20 @@
 
 namespace vf {
 
+// Real files hold a few dozen markers before the frame header; a file of endless
+// markers is not a picture a user meant to show.
+inline constexpr int MAX_JPEG_MARKERS = 4096;
+
 using ImageSize = std::pair<std::int64_t, std::int64_t>;  // width, height
 
 // PNG, GIF, BMP, WebP (lossy, lossless, extended) and JPEG (any frame marker). Nothing
 // when the file cannot be read, is too short, is of another format or its header is cut
-// short. Never throws.
+// short, or when a JPEG holds more than MAX_JPEG_MARKERS markers before its frame
+// header. Never throws.
 std::optional<ImageSize> read_image_size(const std::filesystem::path& path);
+
+// The size as the picture is shown: a JPEG whose EXIF orientation turns it by a quarter
+// gives its sides swapped. Other formats as read_image_size.
+std::optional<ImageSize> read_display_size(const std::filesystem::path& path);
 
 }  // namespace vf

@@ -94,14 +94,18 @@ TEST_F(AudioReplaceTest, TemplateMusicIsLoopedCutAndTurnedDownUnderTheNarration)
 
         const Json& music = track(2)["segments"];
         ASSERT_EQ(music.size(), c.starts.size());
-        std::unordered_set<std::string> extras;
+        std::unordered_set<std::string> extras, materials;
         for (size_t i = 0; i < music.size(); ++i) {
             EXPECT_EQ(music[i]["target_timerange"]["start"], c.starts[i]);
             EXPECT_EQ(music[i]["target_timerange"]["duration"], c.durations[i]);
             EXPECT_LE(music[i]["source_timerange"]["duration"].get<std::int64_t>(), c.durations[i]);
             EXPECT_EQ(music[i]["volume"], c.volume);
             EXPECT_EQ(music[i]["last_nonzero_volume"], c.volume);
-            EXPECT_EQ(music[i]["material_id"], "MUSIC-MAT");
+            // Each repetition has its own material, of the same file.
+            const std::string id = music[i]["material_id"];
+            EXPECT_TRUE(materials.insert(id).second) << id;
+            ASSERT_NE(material(id), nullptr);
+            EXPECT_EQ((*material(id))["path"], TOKEN + "/Resources/local/music.mp3");
             for (const Json& ref : music[i]["extra_material_refs"]) {
                 EXPECT_TRUE(extras.insert(ref.get<std::string>()).second);
                 EXPECT_NE(material(ref.get<std::string>()), nullptr);
@@ -169,7 +173,11 @@ TEST_F(AudioReplaceTest, SplitNarrationReLaysTheClipsOnTheSceneFiles) {
 }
 
 TEST_F(AudioReplaceTest, WithoutAudioPrototypeOrFilesTheNarrationOnlyWarns) {
-    open([](Json& d, Json&) { d["tracks"].erase(2); });
+    // A version whose sound clips are unknown: no shape to build the narration from.
+    open([](Json& d, Json&) {
+        d["tracks"].erase(2);
+        d["new_version"] = "999.0.0";
+    });
     AssetReplacer replacer(*analyzer_, fake_tools({}));
     ValidationReport report;
     replacer.replace({still("01.png", 0, 1000000)}, audio("narr.wav"), 1000000, "out", report);
@@ -186,7 +194,7 @@ TEST_F(AudioReplaceTest, WithoutAudioPrototypeOrFilesTheNarrationOnlyWarns) {
     EXPECT_TRUE(has_code(split_report, "AR_AUDIO_SPLIT_EMPTY"));
     ValidationReport unknown_length;
     AssetReplacer third(*analyzer_, fake_tools({}));
-    third._replace_audio(audio("narr.wav"), 0, unknown_length);
+    third.replace_audio(audio("narr.wav"), 0, unknown_length);
     EXPECT_EQ(find_code(unknown_length, "AR_AUDIO_DUR")->message,
               "Audio duration unknown; narration was not exported");
 }
@@ -205,7 +213,10 @@ TEST_F(AudioReplaceTest, MetaDocumentListsExactlyTheMediaTheDraftUses) {
                      0.12, true);
 
     EXPECT_EQ((*material("STICKER-1"))["path"], (final_ / "stickers/s.png").string());
-    EXPECT_EQ(analyzer_->draft()["duration"], 200000000);  // the text clip reaches further
+    // The text clip reached further: it is cut at the story's end, which stays the length.
+    EXPECT_EQ(analyzer_->draft()["duration"], 150000000);
+    EXPECT_EQ(analyzer_->draft()["tracks"][1]["segments"][0]["target_timerange"]["duration"],
+              150000000);
 
     const Json meta = load_doc(work_ / "draft_meta_info.json");
     EXPECT_EQ(meta["draft_name"], "My Export");
@@ -213,7 +224,7 @@ TEST_F(AudioReplaceTest, MetaDocumentListsExactlyTheMediaTheDraftUses) {
     EXPECT_EQ(meta["draft_root_path"], temp_.path().string());
     EXPECT_NE(meta["draft_id"], "8d4b6c1e-0000-4000-8000-00000000abcd");
     EXPECT_EQ(meta["draft_id"].get<std::string>().size(), 36u);
-    EXPECT_EQ(meta["tm_duration"], 200000000);
+    EXPECT_EQ(meta["tm_duration"], 150000000);
     EXPECT_GT(meta["tm_draft_create"].get<std::int64_t>(), 1600000000000000);
 
     std::map<std::string, Json> items;

@@ -46,9 +46,14 @@ TEST(ExportCommandTest, ExportsASavedProjectAndFailsVisibly) {
     EXPECT_EQ(run_cli("export --help", temp / "help.txt", text), 0);
     EXPECT_NE(text.find("--music-volume PERCENT"), std::string::npos);
     EXPECT_EQ(run_cli("export --project x.json", temp / "usage.txt", text), 2);
-    EXPECT_EQ(run_cli("export " + common + " --name ../escape", temp / "name.txt", text), 2);
+    EXPECT_NE(text.find("--template-audio WHICH"), std::string::npos);
+    for (const char* refused :
+         {" --name ../escape", " --name CON", " --template-audio loud", " --template-audio"})
+        EXPECT_EQ(run_cli("export " + common + refused, temp / "refused.txt", text), 2) << refused;
 
-    ASSERT_EQ(run_cli("export " + common + " --no-backup --debug-report '" +
+    ASSERT_EQ(run_cli("export " + common +
+                          " --template-audio none --captions --no-backup "
+                          "--debug-report '" +
                           (temp / "debug.html").string() + "'",
                       temp / "ok.txt", text),
               0)

@@ -1,15 +1,32 @@
 // Export orchestration: steps and findings, the hidden work folder, never overwriting,
 // and nothing delivered (nor left behind) when anything fails.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <QSignalSpy>
 
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
 #include "export_test_support.h"
+#include "utils/log.h"
 
 namespace vf::test {
 namespace {
+
+// Collects the warnings every "vtl" logger writes while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        sink_->set_level(spdlog::level::warn);
+        root_log_sink()->add_sink(sink_);
+    }
+    ~WarningLog() { root_log_sink()->remove_sink(sink_); }
+    std::vector<std::string> lines() const { return sink_->last_formatted(); }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ =
+        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+};
 
 class ExporterTest : public ::testing::Test {
 protected:
@@ -63,8 +80,11 @@ protected:
 
 TEST_F(ExporterTest, DeliversAValidatedDraftThroughEveryStep) {
     std::vector<std::pair<std::string, int>> steps;
+    const WarningLog warnings;
     const ExportResult result = run([&](const std::string& m, int p) { steps.emplace_back(m, p); });
     ASSERT_TRUE(result.success) << result.report.summary();
+    // The work folder was renamed into place: its clean-up has nothing to complain about.
+    EXPECT_EQ(warnings.lines(), std::vector<std::string>{});
     const std::vector<std::pair<std::string, int>> expected = {
         {"Validating timeline...", 5},
         {"Validating template...", 12},

@@ -1,7 +1,11 @@
 // Exports of a generated 20-clip project (stills, two short videos, narration as one file
-// or one file per scene) into copies of real CapCut drafts.
+// or one file per scene, subtitles as captions) into copies of real CapCut drafts, with
+// what those drafts show CapCut itself writes: one main track rebuilt from 0 without
+// gaps, one material per clip, source = target x speed, local identities, only the
+// background music looped, nothing past the end.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <unordered_set>
 
 #include "audio/audio_probe.h"
@@ -48,15 +52,24 @@ Inputs& inputs() {
                            static_cast<int>(in->media_names.size()));
             in->media_names.insert(name == "07.jfif" ? "07.jpg" : name);
         }
-        double at = 0.0;
+        // The first subtitle starts at 0.24 s and one pause leaves a gap before clip 10.
+        double at = 0.24;
         for (int i = 1; i <= CLIPS; ++i) {
             Clip clip;
             clip.scene = i;
             clip.image = names[i - 1];
+            if (i == 10) at += 0.3;
             clip.start = at;
             at += i == 5 ? 1.0 : i == 12 ? 2.0 : 0.7 + 0.05 * i + 1.0 / 3.0;
             clip.end = at;
             in->single.timeline.clips.push_back(clip);
+            Subtitle subtitle;
+            subtitle.index = i;
+            subtitle.start = clip.start;
+            subtitle.end = clip.end;
+            subtitle.text = i % 3 == 0 ? fmt::format("<i>Scene {}</i> 🌊 [waves]", i)
+                                       : fmt::format("Scene {}\nline two", i);
+            in->single.subtitles.push_back(subtitle);
         }
         in->single.images = scan_images(images.string());
         in->split = in->single;
@@ -113,6 +126,50 @@ std::string absolute_media(const std::string& stored, const fs::path& final_dir)
     return fs::path(rest).is_absolute() ? rest : (final_dir / rest).string();
 }
 
+bool is_local_id(const std::string& id) {
+    static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    return std::regex_match(id, uuid);
+}
+
+struct Span {
+    std::int64_t start = INT64_MAX, end = 0;
+};
+
+Span span_of(const Json& track) {
+    Span span;
+    for (const Json& s : track["segments"]) {
+        span.start = std::min(span.start, range(s, "target_timerange", "start"));
+        span.end = std::max(span.end, range(s, "target_timerange", "start") +
+                                          range(s, "target_timerange", "duration"));
+    }
+    return span;
+}
+
+std::set<std::string> segment_ids(const Json& track) {
+    std::set<std::string> ids;
+    for (const Json& s : track["segments"]) ids.insert(json_id_text(s["id"]));
+    return ids;
+}
+
+// The text of a caption material, in either content format.
+std::string caption_text(const std::string& content) {
+    if (!content.empty() && content.front() == '{') return Json::parse(content)["text"];
+    return content.substr(content.find('[') + 1, content.rfind(']') - content.find('[') - 1);
+}
+
+// A template's content with its text and style ranges taken out: what a caption keeps.
+Json caption_style(const std::string& content) {
+    if (content.empty() || content.front() != '{')
+        return content.substr(0, content.find('[')) + content.substr(content.rfind(']'));
+    Json doc = Json::parse(content);
+    doc.erase("text");
+    Json styles = Json::array();
+    if (!doc["styles"].empty()) styles.push_back(doc["styles"][0]);
+    if (!styles.empty()) styles[0].erase("range");
+    doc["styles"] = styles;
+    return doc;
+}
+
 class FixtureExportTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
 TEST_P(FixtureExportTest, ExportIntoRealDraft) {
@@ -131,17 +188,27 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     const auto proto = original.find_image_prototype();
     ASSERT_TRUE(proto);
     size_t main_index = 0;
-    while (&original.tracks()[main_index] != proto->track) ++main_index;
-    const bool has_audio_proto = original.find_audio_prototype().has_value();
-    std::set<std::string> owned = {original.draft_info_name(), DRAFT_META};
+    while (&original.tracks()[main_index] != proto->main_track) ++main_index;
+    const std::int64_t template_end = original.duration_us();
+    std::set<std::string> owned = {original.draft_info_name(), DRAFT_META, VIRTUAL_STORE_NAME};
     for (const fs::path& mirror : original.draft_info_mirrors())
         owned.insert(mirror.lexically_relative(template_dir).generic_string());
+    std::optional<size_t> caption_track;
+    for (size_t t = 0; t < template_draft["tracks"].size() && !split; ++t) {
+        const Json& track = template_draft["tracks"][t];
+        if (track["type"] == "text" && track.value("flag", 0) == 1 && !caption_track)
+            caption_track = t;
+    }
+    const bool has_text =
+        std::any_of(template_draft["tracks"].begin(), template_draft["tracks"].end(),
+                    [](const Json& t) { return t["type"] == "text"; });
 
     fs::create_directories(temp / "out");
     ExportOptions options;
     options.template_dir = template_dir.string();
     options.output_parent = (temp / "out").string();
     options.export_name = "export";
+    options.captions = !split;
     const ExportResult result = Exporter().export_project(project, options);
     ASSERT_TRUE(result.success) << [&] {
         std::string all;
@@ -152,6 +219,7 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     EXPECT_TRUE(hidden_entries(temp / "out").empty());
     const ValidationReport validation = ProjectValidator().validate(out);
     EXPECT_TRUE(validation.ok()) << validation.summary();
+    EXPECT_FALSE(has_code(result.report, "AR_AUDIO"));  // every version here gets narration
 
     // Every file the export does not own is the template's, byte for byte; new files are
     // only the project's media.
@@ -180,29 +248,9 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     }
     for (const auto& [key, value] : template_draft.items()) template_keys.push_back(key);
     EXPECT_EQ(keys, template_keys);
-    const Json& tracks = draft["tracks"];
-    ASSERT_EQ(tracks.size(), template_draft["tracks"].size() + (has_audio_proto ? 1 : 0));
-    std::unordered_set<std::string> replaceable =
-        referenced_by(template_draft["tracks"][main_index]);
-    for (size_t t = 0; t < template_draft["tracks"].size(); ++t) {
-        const Json& before = template_draft["tracks"][t];
-        if (before["type"] == "audio") {
-            const auto ids = referenced_by(before);
-            replaceable.insert(ids.begin(), ids.end());
-        } else if (t != main_index) {
-            EXPECT_EQ(tracks[t], before) << "track " << t;
-        }
-    }
-    const auto now = materials_by_id(draft);
-    for (const auto& [id, material] : materials_by_id(template_draft)) {
-        auto it = now.find(id);
-        if (it == now.end())
-            EXPECT_TRUE(replaceable.count(id)) << "removed: " << id;
-        else
-            EXPECT_EQ(it->second, material) << id;
-    }
-    EXPECT_TRUE(ReferenceResolver(exported).broken_references().empty());
-    // Clip times are exact microseconds.
+
+    // The timeline: clips where the project has them, the first pulled to 0 and every gap
+    // closed by the clip before it (CapCut's magnetic main track).
     const auto scene_files =
         split ? scan_audios(*project.paths.audio) : std::map<int, std::string>{};
     std::vector<std::int64_t> starts;
@@ -214,9 +262,114 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
             start = end;
             length = seconds_to_us(get_audio_duration(scene_files.at(clip.scene)).value_or(-1.0));
         }
-        starts.push_back(start);
+        starts.push_back(starts.empty() ? 0 : start);
         end = start + length;
     }
+    if (!split) {
+        EXPECT_EQ(find_code(result.report, "AR_MAIN_GAPS")->message,
+                  "Closed 2 gap(s) on the main track (0.540s in all) by holding the image "
+                  "before each");
+    }
+    const std::int64_t audio_us = split ? 0 : seconds_to_us(project.audio_duration);
+    const std::int64_t timeline_end = std::max(end, audio_us);
+
+    // The tracks: the main track rebuilt, the narration appended, the rest cut at the end.
+    const Json& tracks = draft["tracks"];
+    ASSERT_EQ(tracks.size(),
+              template_draft["tracks"].size() + 1 + (!split && has_text && !caption_track ? 1 : 0));
+    const auto now = materials_by_id(draft);
+    const auto before = materials_by_id(template_draft);
+    EXPECT_EQ(tracks[main_index].value("flag", 0), 0);
+    std::unordered_set<std::string> replaceable =
+        referenced_by(template_draft["tracks"][main_index]);
+    for (size_t t = 0; t < template_draft["tracks"].size(); ++t) {
+        const Json& old = template_draft["tracks"][t];
+        const bool old_captions =
+            !split && caption_track && old["type"] == "text" && old.value("flag", 0) == 1;
+        if (old_captions && t != caption_track) {
+            // A second caption track holds the old narration's words too: emptied.
+            EXPECT_TRUE(tracks[t]["segments"].empty()) << "track " << t;
+        }
+        if (t == main_index || old["type"] == "audio" || old_captions) {
+            const auto ids = referenced_by(old);
+            replaceable.insert(ids.begin(), ids.end());
+            continue;
+        }
+        // Kept: its clips that start before the end, the last one shortened to it.
+        Json expected = Json::array();
+        for (const Json& s : old["segments"]) {
+            const std::int64_t start = range(s, "target_timerange", "start");
+            if (start >= timeline_end) {
+                Json alone = Json::object();
+                alone["segments"] = Json::array({s});
+                const auto ids = referenced_by(alone);
+                replaceable.insert(ids.begin(), ids.end());
+                continue;
+            }
+            Json kept = s;
+            const std::int64_t cut = timeline_end - start;
+            if (range(s, "target_timerange", "duration") > cut) {
+                kept["target_timerange"]["duration"] = cut;
+                if (s["source_timerange"].is_object())
+                    kept["source_timerange"]["duration"] = std::min<std::int64_t>(
+                        range(s, "source_timerange", "duration"),
+                        std::llround(static_cast<double>(cut) * s.value("speed", 1.0)));
+            }
+            expected.push_back(kept);
+        }
+        EXPECT_EQ(tracks[t]["segments"], expected) << "track " << t;
+    }
+    for (const auto& [id, material] : before) {
+        auto it = now.find(id);
+        if (it == now.end())
+            EXPECT_TRUE(replaceable.count(id)) << "removed: " << id;
+        else
+            EXPECT_EQ(it->second, material) << id;
+    }
+    EXPECT_TRUE(ReferenceResolver(exported).broken_references().empty());
+
+    // Every clip has a material and extras of its own; source = target x speed on every
+    // clip the export wrote; nothing ends after the draft's duration.
+    std::map<std::string, int> uses;
+    std::set<std::string> template_segments;
+    for (const Json& track : template_draft["tracks"])
+        for (const Json& s : track["segments"]) template_segments.insert(dump_compact(s));
+    for (const Json& track : tracks)
+        for (const Json& s : track["segments"]) {
+            for (const std::string& id : referenced_by(Json{{"segments", Json::array({s})}}))
+                ++uses[id];
+            EXPECT_LE(
+                range(s, "target_timerange", "start") + range(s, "target_timerange", "duration"),
+                draft["duration"].get<std::int64_t>());
+            if (!s["source_timerange"].is_object() || template_segments.count(dump_compact(s)))
+                continue;
+            const double speed = s.value("speed", 1.0);
+            EXPECT_NEAR(static_cast<double>(range(s, "source_timerange", "duration")),
+                        std::round(range(s, "target_timerange", "duration") * speed), 1.0)
+                << dump_compact(s).substr(0, 200);
+            for (const std::string& ref :
+                 s.value("extra_material_refs", std::vector<std::string>{}))
+                if (now.count(ref) && now.at(ref).value("type", "") == "speed") {
+                    EXPECT_EQ(now.at(ref)["speed"].get<double>(), speed);
+                }
+        }
+    for (const auto& [id, count] : uses) EXPECT_EQ(count, 1) << "shared: " << id;
+    EXPECT_EQ(draft["duration"], timeline_end);
+
+    // Materials of the user's files carry a local import's identity.
+    for (const auto& [id, material] : now) {
+        const std::string path = text(material, "path");
+        if (path.empty() || !in.media_names.count(fs::path(path).filename().string())) continue;
+        EXPECT_NE(text(material, "category_name"), "material_lib") << id;
+        EXPECT_EQ(text(material, "category_id"), "") << id;
+        if (material.contains("music_id")) {
+            EXPECT_TRUE(is_local_id(text(material, "music_id"))) << text(material, "music_id");
+        }
+        EXPECT_NE(text(material, "type"), "music") << id;
+        EXPECT_NE(text(material, "type"), "text_to_audio") << id;
+    }
+
+    // The main track holds the clips from 0, back to back.
     const Json& main = tracks[main_index]["segments"];
     std::int64_t at = 0;
     int holds = 0;
@@ -228,71 +381,97 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
         const Json& material = now.at(s["material_id"].get<std::string>());
         if (text(material, "path").find("_son_kare") != std::string::npos) ++holds;
         if (material["type"] == "video") {
-            const double speed = s["speed"].get<double>();
-            EXPECT_GE(speed, 0.9);
-            EXPECT_LE(speed, 1.5);
+            EXPECT_GE(s["speed"].get<double>(), 0.9);
+            EXPECT_LE(s["speed"].get<double>(), 1.5);
             EXPECT_EQ(s["volume"], 0.0);
-            EXPECT_NEAR(range(s, "source_timerange", "duration"),
-                        range(s, "target_timerange", "duration") * speed, 1000.0);
+        } else {
+            EXPECT_EQ(s.value("speed", 1.0), 1.0);
         }
     }
     EXPECT_EQ(at, end);
     for (std::int64_t start : starts) EXPECT_TRUE(segment_starts.count(start)) << start;
     EXPECT_EQ(main.size(), starts.size() + holds);
 
-    // Narration and looped music end at the timeline end.
-    const std::int64_t audio_us = split ? 0 : seconds_to_us(project.audio_duration);
-    const std::int64_t timeline_end = std::max(end, audio_us);
-    if (has_audio_proto) {
-        const Json& narration = tracks.back()["segments"];
-        ASSERT_EQ(narration.size(), split ? starts.size() : 1u);
-        const Json& last = narration.back();
-        EXPECT_EQ(
-            range(last, "target_timerange", "start") + range(last, "target_timerange", "duration"),
-            timeline_end);
-        for (size_t i = 0; split && i < starts.size(); ++i) {
-            EXPECT_EQ(range(narration[i], "target_timerange", "start"), starts[i]);
-        }
+    // Narration, also where the template had no sound: its clips end at the timeline end.
+    const Json& narration_track = tracks[template_draft["tracks"].size()];
+    EXPECT_EQ(narration_track["type"], "audio");
+    const Json& narration = narration_track["segments"];
+    ASSERT_EQ(narration.size(), split ? starts.size() : 1u);
+    const Json& last = narration.back();
+    EXPECT_EQ(
+        range(last, "target_timerange", "start") + range(last, "target_timerange", "duration"),
+        timeline_end);
+    for (size_t i = 0; split && i < starts.size(); ++i) {
+        EXPECT_EQ(range(narration[i], "target_timerange", "start"), starts[i]);
+        // Each narration clip ends exactly where an image clip starts.
+        const std::int64_t narration_end = range(narration[i], "target_timerange", "start") +
+                                           range(narration[i], "target_timerange", "duration");
+        EXPECT_TRUE(segment_starts.count(narration_end) || narration_end == end) << i;
     }
+    for (const Json& s : narration) {
+        EXPECT_EQ(s["volume"], 1.0);
+        EXPECT_EQ(s.value("speed", 1.0), 1.0);
+        EXPECT_EQ(now.at(json_id_text(s["material_id"]))["type"], "extract_music");
+    }
+
+    // Only background music (covering half the template or more) repeats to the end;
+    // other sounds play once where they were.
     for (size_t t = 0; t < template_draft["tracks"].size(); ++t) {
-        const Json& before = template_draft["tracks"][t];
-        if (before["type"] != "audio" || before["segments"].empty()) continue;
-        std::int64_t span_start = INT64_MAX, span_end = 0, last_end = 0;
-        for (const Json& s : before["segments"]) {
-            span_start = std::min(span_start, range(s, "target_timerange", "start"));
-            span_end = std::max(span_end, range(s, "target_timerange", "start") +
-                                              range(s, "target_timerange", "duration"));
-        }
+        const Json& old = template_draft["tracks"][t];
+        if (old["type"] != "audio" || old["segments"].empty()) continue;
+        const Span span = span_of(old);
+        const bool music = 2 * (span.end - span.start) >= template_end;
+        const auto ids = segment_ids(tracks[t]);
+        const auto old_ids = segment_ids(old);
+        const bool repeated =
+            !std::includes(old_ids.begin(), old_ids.end(), ids.begin(), ids.end());
+        EXPECT_EQ(repeated, music && span.end < timeline_end) << "track " << t;
         for (const Json& s : tracks[t]["segments"]) {
-            EXPECT_LT(range(s, "target_timerange", "start"), timeline_end);
             EXPECT_NEAR(s["volume"].get<double>(), 0.12, 1e-12);
-            last_end = std::max(last_end, range(s, "target_timerange", "start") +
-                                              range(s, "target_timerange", "duration"));
         }
-        EXPECT_LE(last_end, timeline_end);
-        // When the repeated music plays at the last instant, it must stop exactly there.
-        if (span_start < timeline_end) {
+        // A repeated track that sounds at the last instant stops exactly there.
+        if (music && span.start < timeline_end) {
             const std::int64_t probe =
-                span_start + (timeline_end - 1 - span_start) % (span_end - span_start);
+                span.start + (timeline_end - 1 - span.start) % (span.end - span.start);
             bool sounding = false;
-            for (const Json& s : before["segments"]) {
+            for (const Json& s : old["segments"]) {
                 const std::int64_t s0 = range(s, "target_timerange", "start");
                 sounding |= s0 <= probe && probe < s0 + range(s, "target_timerange", "duration");
             }
             if (sounding) {
-                EXPECT_EQ(last_end, timeline_end) << "track " << t;
+                EXPECT_EQ(span_of(tracks[t]).end, timeline_end) << "track " << t;
             }
         }
     }
-    std::int64_t longest = 0;
-    for (const Json& track : tracks)
-        for (const Json& s : track["segments"])
-            longest = std::max(longest, range(s, "target_timerange", "start") +
-                                            range(s, "target_timerange", "duration"));
-    EXPECT_EQ(draft["duration"],
-              std::max(longest, audio_us));  // the narration counts even unexported
 
-    // The meta document: owned members rewritten, every other one kept, the media listed.
+    // Captions: the template's first caption with the subtitles' words and times.
+    if (!split && has_text) {
+        const Json& track = caption_track ? tracks[*caption_track] : tracks.back();
+        EXPECT_EQ(track["type"], "text");
+        const Json& captions = track["segments"];
+        ASSERT_EQ(captions.size(), project.subtitles.size());
+        std::string style;
+        for (const Json& t : template_draft["tracks"])
+            for (const Json& s : t["segments"])
+                if (style.empty() && t["type"] == "text" &&
+                    (!caption_track || t.value("flag", 0) == 1))
+                    style = text(before.at(json_id_text(s["material_id"])), "content");
+        for (size_t i = 0; i < captions.size(); ++i) {
+            const Subtitle& sub = project.subtitles[i];
+            const std::string content =
+                text(now.at(json_id_text(captions[i]["material_id"])), "content");
+            const std::string words = i % 3 == 2 ? fmt::format("Scene {} 🌊 ", i + 1)
+                                                 : fmt::format("Scene {}\nline two", i + 1);
+            EXPECT_EQ(caption_text(content).substr(0, words.size()), words) << content;
+            EXPECT_EQ(caption_style(content), caption_style(style)) << content;
+            EXPECT_EQ(range(captions[i], "target_timerange", "start"), seconds_to_us(sub.start));
+        }
+    } else if (!split) {
+        EXPECT_TRUE(has_code(result.report, "AR_CAPTIONS"));
+    }
+
+    // The meta document: owned members rewritten, every other one kept, the media listed
+    // once each, and CapCut's media bin naming exactly the listed items.
     const Json& meta = exported.meta();
     const std::set<std::string> meta_owned = {"draft_name",  "draft_fold_path", "draft_root_path",
                                               "draft_id",    "tm_draft_create", "tm_draft_modified",
@@ -306,24 +485,51 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     if (meta.contains("tm_duration")) {
         EXPECT_EQ(meta["tm_duration"], draft["duration"]);
     }
-    std::set<std::string> template_kinds, listed;
+    std::set<std::string> template_kinds, listed, item_ids;
     for (const Json& group : template_meta["draft_materials"])
         for (const Json& item : group["value"])
             if (!text(item, "file_Path").empty()) template_kinds.insert(text(item, "metetype"));
     for (const Json& group : meta["draft_materials"])
-        for (const Json& item : group["value"]) listed.insert(text(item, "file_Path"));
+        for (const Json& item : group["value"]) {
+            const std::string file = text(item, "file_Path");
+            const std::string key = file.empty() ? file : absolute_media(file, out);
+            EXPECT_TRUE(key.empty() ||
+                        listed.insert(fs::path(key).lexically_normal().string()).second)
+                << "listed twice: " << file;
+            item_ids.insert(json_id_text(item["id"]));
+        }
     auto expect_listed = [&](const Json& segments, const std::string& kind_of_stills) {
         for (const Json& s : segments) {
             const Json& material = now.at(s["material_id"].get<std::string>());
             const std::string kind = material["type"] == "video" ? "video" : kind_of_stills;
             if (template_kinds.count(kind)) {
-                EXPECT_TRUE(listed.count(absolute_media(text(material, "path"), out)))
-                    << text(material, "path");
+                const fs::path file = absolute_media(text(material, "path"), out);
+                EXPECT_TRUE(listed.count(file.lexically_normal().string())) << file;
             }
         }
     };
     expect_listed(main, "photo");
-    if (has_audio_proto) expect_listed(tracks.back()["segments"], "music");
+    expect_listed(narration, "music");
+    if (fs::exists(out / VIRTUAL_STORE_NAME)) {
+        // The media bin names media items (and its own folders): no item that left the
+        // media list stays in it, and every new item is in it.
+        std::set<std::string> template_items, children;
+        for (const Json& group : template_meta["draft_materials"])
+            for (const Json& item : group["value"]) template_items.insert(json_id_text(item["id"]));
+        const Json store = load_doc(out / VIRTUAL_STORE_NAME);
+        for (const Json& group : store["draft_virtual_store"])
+            for (const Json& entry : group["value"])
+                if (entry.contains("child_id")) children.insert(json_id_text(entry["child_id"]));
+        for (const std::string& child : children)
+            if (template_items.count(child)) {
+                EXPECT_TRUE(item_ids.count(child)) << "gone: " << child;
+            }
+        if (!children.empty())
+            for (const std::string& item : item_ids)
+                if (!template_items.count(item)) {
+                    EXPECT_TRUE(children.count(item)) << "not in the media bin: " << item;
+                }
+    }
 }
 
 std::string name_of(const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {

@@ -230,7 +230,7 @@ TEST_F(ImageTrackTest, RebuildsTheMainTrackFromClonesAndRetiresTheOldClips) {
         {spec("03.png", 3500000, 500000), std::nullopt},
         {spec("04.mp4", 4000000, 2000000), VideoPlan{1.5, 3000000, 3000000}},
         {spec("01.png", 6000000, 1000000), std::nullopt}};
-    replacer._replace_image_track(planned, report);
+    replacer.replace_image_track(planned, report);
 
     const Json& segments = main_segments();
     ASSERT_EQ(segments.size(), 6u);
@@ -248,8 +248,9 @@ TEST_F(ImageTrackTest, RebuildsTheMainTrackFromClonesAndRetiresTheOldClips) {
         }
     }
     EXPECT_EQ(ids.size(), 6u);
-    EXPECT_EQ(materials.size(), 4u);  // one per distinct source
-    EXPECT_EQ(segments[0]["material_id"], segments[2]["material_id"]);
+    EXPECT_EQ(materials.size(), 6u);  // one per clip, as CapCut writes two clips of a file
+    EXPECT_EQ((*material(segments[0]["material_id"].get<std::string>()))["path"],
+              (*material(segments[2]["material_id"].get<std::string>()))["path"]);
 
     const Json* still = material(segments[0]["material_id"].get<std::string>());
     ASSERT_NE(still, nullptr);
@@ -266,7 +267,8 @@ TEST_F(ImageTrackTest, RebuildsTheMainTrackFromClonesAndRetiresTheOldClips) {
     EXPECT_EQ((*video)["type"], "video");
     EXPECT_EQ((*video)["has_audio"], true);
     EXPECT_EQ((*video)["duration"], 3000000);
-    EXPECT_EQ((*video)["width"], 10);  // a video keeps the prototype's size
+    EXPECT_EQ((*video)["width"], 64);  // the video's own size, not the photo prototype's
+    EXPECT_EQ((*video)["height"], 48);
     EXPECT_EQ(video_segment["speed"], 1.5);
     EXPECT_EQ(video_segment["volume"], 0.0);
     EXPECT_EQ(video_segment["source_timerange"]["duration"], 3000000);
@@ -300,7 +302,7 @@ TEST_F(ImageTrackTest, AVideoPrototypeTurnsStillsIntoPhotosAndAMissingSpeedExtra
     });
     AssetReplacer replacer(*analyzer_, fake_tools({}));
     ValidationReport report;
-    replacer._replace_image_track(
+    replacer.replace_image_track(
         {{spec("01.png", 0, 1000000), std::nullopt},
          {spec("04.mp4", 1000000, 1000000), VideoPlan{1.25, 1250000, 9000000}}},
         report);
@@ -329,7 +331,7 @@ TEST_F(ImageTrackTest, WithoutAnImagePrototypeNothingChanges) {
     AssetReplacer replacer(*analyzer_, fake_tools({}));
     ValidationReport report;
     try {
-        replacer._replace_image_track({{spec("01.png", 0, 1000000), std::nullopt}}, report);
+        replacer.replace_image_track({{spec("01.png", 0, 1000000), std::nullopt}}, report);
         FAIL() << "no error";
     } catch (const ReplaceError& e) {
         EXPECT_STREQ(e.what(), "Template has no image/video clip prototype");

@@ -52,7 +52,8 @@ inline Json load_doc(const fs::path& path) {
     return MetadataPreserver::load_json(path);
 }
 
-// Tools that never decode: video lengths from a table, last frames drawn as stills,
+// Tools that never decode: video lengths from a table (whose videos are 64x48), last
+// frames drawn as stills,
 // audio lengths from a table; copying stays real.
 inline ReplacerTools fake_tools(std::map<std::string, double> video_seconds,
                                 std::map<std::string, double> audio_seconds = {},
@@ -68,6 +69,10 @@ inline ReplacerTools fake_tools(std::map<std::string, double> video_seconds,
         QImage image(16, 9, QImage::Format_RGB32);
         image.fill(Qt::red);
         return image.save(QString::fromStdString(out), "JPEG", 92);
+    };
+    tools.video_size = [video_seconds](const std::string& path) -> std::optional<ImageSize> {
+        if (!video_seconds.count(fs::path(path).filename().string())) return std::nullopt;
+        return ImageSize{64, 48};
     };
     tools.audio_duration = [audio_seconds](const std::string& path) -> std::optional<double> {
         auto it = audio_seconds.find(fs::path(path).filename().string());

@@ -110,6 +110,70 @@ TEST(ReadImageSize, ReadsEachFormatsHeader) {
     EXPECT_EQ(read_image_size(std::filesystem::path(dir.path().toStdString())), std::nullopt);
 }
 
+// An APP1 block whose TIFF header carries one orientation entry.
+std::string exif(unsigned orientation, bool little) {
+    auto u16 = [&](unsigned v) { return little ? le16(v) : be16(v); };
+    auto u32 = [&](unsigned v) { return little ? le32(v) : be32(v); };
+    const std::string tiff = std::string(little ? "II" : "MM") + u16(42) + u32(8) + u16(2) +
+                             u16(0x010F) + u16(2) + u32(4) + u32(0) +  // maker: ignored
+                             u16(0x0112) + u16(3) + u32(1) + u16(orientation) + u16(0) + u32(0);
+    return segment(0xE1, std::string("Exif\0\0", 6) + tiff);
+}
+
+TEST(ReadImageSize, DisplaySizeFollowsExifOrientation) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ImageSize stored;
+        ImageSize shown;
+    };
+    const Case cases[] = {
+        {"no exif", SOI + frame(0xC0, 40, 30), {40, 30}, {40, 30}},
+        {"upright, little-endian", SOI + exif(1, true) + frame(0xC0, 40, 30), {40, 30}, {40, 30}},
+        {"upside down (3)", SOI + exif(3, false) + frame(0xC0, 40, 30), {40, 30}, {40, 30}},
+        {"turned right (6), big-endian",
+         SOI + exif(6, false) + frame(0xC0, 40, 30),
+         {40, 30},
+         {30, 40}},
+        {"turned left (8), little-endian",
+         SOI + exif(8, true) + frame(0xC2, 40, 30),
+         {40, 30},
+         {30, 40}},
+        {"mirrored and turned (5)", SOI + exif(5, true) + frame(0xC0, 40, 30), {40, 30}, {30, 40}},
+        {"orientation out of range", SOI + exif(9, true) + frame(0xC0, 40, 30), {40, 30}, {40, 30}},
+        {"exif cut short",
+         SOI + segment(0xE1, "Exif\0\0II") + frame(0xC0, 40, 30),
+         {40, 30},
+         {40, 30}},
+    };
+    QTemporaryDir dir;
+    const auto path = std::filesystem::path(dir.path().toStdString()) / "image.jpg";
+    for (const auto& c : cases) {
+        test::write_file(path, c.bytes);
+        EXPECT_EQ(read_image_size(path), c.stored) << c.what;
+        EXPECT_EQ(read_display_size(path), c.shown) << c.what;
+    }
+    test::write_file(path, png(40, 30));
+    EXPECT_EQ(read_display_size(path), (ImageSize{40, 30}));
+}
+
+TEST(ReadImageSize, AStreamOfMarkersIsGivenUpAfterTheLimit) {
+    QTemporaryDir dir;
+    const auto path = std::filesystem::path(dir.path().toStdString()) / "markers.jpg";
+    std::string many;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) many += SOI;  // 6 MB of FF D8
+    test::write_file(path, many);
+    EXPECT_EQ(read_image_size(path), std::nullopt);
+    // A header just inside the limit is still found, also across buffer windows.
+    std::string allowed = SOI;
+    for (int i = 0; i < MAX_JPEG_MARKERS - 2; ++i)
+        allowed += i % 2 ? SOI : segment(0xE0, zeros(30));
+    test::write_file(path, allowed + frame(0xC0, 12, 34));
+    EXPECT_EQ(read_image_size(path), (ImageSize{12, 34}));
+    test::write_file(path, allowed + SOI + SOI + frame(0xC0, 12, 34));
+    EXPECT_EQ(read_image_size(path), std::nullopt);
+}
+
 TEST(ReadImageSize, AgreesWithARealEncoder) {
     const QString convert = QStandardPaths::findExecutable("convert");
     if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick 'convert' is not installed";
