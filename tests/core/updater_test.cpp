@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "support/test_support.h"
 #include "update_fixture.h"
@@ -405,6 +406,47 @@ TEST(MacInstallScript, PathsWithQuotesAndSpacesStayQuoted) {
     const fs::path path = fs::path(tmp.path().toStdString()) / "s.sh";
     write_file(path, s);
     EXPECT_TRUE(test::run_command("bash -n '" + path.string() + "'"));
+}
+
+}  // namespace
+}  // namespace vf
+
+namespace vf {
+namespace {
+
+// Runs a shell command and answers its standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST(SigningScript, EntriesItWritesVerifyWithTheBuiltInTag) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const std::string key = (dir / "maker.pem").string();
+    ASSERT_TRUE(test::run_command("openssl genpkey -algorithm ed25519 -out '" + key + "'"));
+    write_file(dir / "setup.exe", std::string(5000, 'x'));
+    UpdateSettings settings = UpdateSettings::defaults();
+    settings.public_key_hex = output_of("openssl pkey -in '" + key +
+                                        "' -pubout -outform DER | tail -c 32 | od -An -v -tx1 | "
+                                        "tr -d ' \\n'");
+    ASSERT_EQ(settings.public_key_hex.size(), 64u);
+    const std::string script = (test::source_dir() / "scripts/sign-update-package").string();
+    const std::string url = "https://" + settings.allowed_hosts.front() + "/dl/setup.exe";
+    const Json entry = Json::parse(output_of("'" + script + "' '" + key + "' 1.3.0 windows '" +
+                                             (dir / "setup.exe").string() + "' " + url));
+    const std::optional<UpdatePackage> package = parse_package(entry, settings.allowed_hosts);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->size, 5000);
+    EXPECT_EQ(package->sha256, sha256_hex(std::string(5000, 'x')));
+    EXPECT_TRUE(is_signed("1.3.0", "windows", *package, settings));
+    EXPECT_FALSE(is_signed("1.3.0", "mac", *package, settings));
+    EXPECT_FALSE(is_signed("1.3.0", "windows", *package, UpdateSettings::defaults()));
 }
 
 }  // namespace
