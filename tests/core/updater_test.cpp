@@ -230,6 +230,7 @@ TEST_F(Updater, UrlPathsCannotWriteOutsideTheUpdateFolder) {
 // ---- installation -------------------------------------------------------------------
 
 TEST(SelfUpdate, SupportedOnlyForInstalledBuildsOnWindowsAndWritableMacBundles) {
+    test::ensure_gui_app();  // the executable's path comes from the application object
     QTemporaryDir tmp;
     const fs::path apps = fs::path(tmp.path().toStdString()) / "Applications";
     const fs::path exe = apps / "Velnor Fenzo.app/Contents/MacOS/Velnor Fenzo";
