@@ -1,0 +1,267 @@
+#include "ui/background_checks.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QWidget>
+
+#include "core/app_info.h"
+#include "i18n/i18n.h"
+#include "ui/widgets/notification_cards.h"
+#include "utils/log.h"
+
+namespace vf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString fill(QString text, const QString& name, const QString& value) {
+    return text.replace("{" + name + "}", value);
+}
+
+QString tr_text(const char* english) {
+    return QString::fromStdString(t(english));
+}
+
+UpdateChoice ask_with_message_box(QWidget* window, const UpdateInfo& info, bool in_place) {
+    QMessageBox box(window);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(tr_text("New version available"));
+    QString text = tr_text("{app} {version} is available (you have {current}).");
+    text = fill(fill(fill(text, "app", APP_NAME), "version", QString::fromStdString(info.version)),
+                "current", APP_VERSION);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    if (!info.notes.empty()) box.setInformativeText(QString::fromStdString(info.notes));
+    QPushButton* accept =
+        box.addButton(tr_text(in_place ? "Update now" : "Download"), QMessageBox::AcceptRole);
+    box.addButton(tr_text("Later"), QMessageBox::RejectRole);
+    QPushButton* skip = box.addButton(tr_text("Skip this version"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(accept);
+    box.exec();
+    if (box.clickedButton() == accept) return UpdateChoice::Accept;
+    if (box.clickedButton() == skip) return UpdateChoice::Skip;
+    return UpdateChoice::Later;
+}
+
+}  // namespace
+
+BackgroundCheckHooks BackgroundCheckHooks::standard(QWidget* window, const UpdateSettings& settings,
+                                                    const fs::path& log_dir) {
+    BackgroundCheckHooks h;
+    // Worker-thread work holds copies only: a thread may outlive the window at exit.
+    h.check_update = [settings] { return check_for_update(settings); };
+    h.fetch_messages = [settings] {
+        return ::vf::fetch_messages(json_fetcher(https_opener(settings.tls)),
+                                    settings.messages_url);
+    };
+    const QSslConfiguration tls = settings.tls;
+    h.download = [tls](const UpdatePackage& p, const fs::path& folder, const ProgressFn& progress,
+                       const CancelFn& cancelled) {
+        return ::vf::download(p, folder, progress, cancelled, https_opener(tls));
+    };
+    h.self_update_supported = [] {
+        const fs::path exe = current_executable();
+        return ::vf::self_update_supported(current_platform(), is_packaged_build(exe), exe);
+    };
+    h.active_modal = [] { return QApplication::activeModalWidget(); };
+    h.ask_update = [window](const UpdateInfo& info, bool in_place) {
+        return ask_with_message_box(window, info, in_place);
+    };
+    h.show_up_to_date = [window] {
+        QMessageBox::information(
+            window, tr_text("Check for Updates"),
+            fill(tr_text("You are using the latest version ({version})."), "version", APP_VERSION));
+    };
+    h.open_url = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    };
+    h.close_window = [window] { return window->close(); };
+    h.start_installer = [log_dir](const fs::path& installer, const UpdateInfo&) {
+        install(installer, InstallTarget::current(log_dir));
+    };
+    h.quit = [] { QApplication::quit(); };
+    return h;
+}
+
+BackgroundChecks::BackgroundChecks(QWidget* window, ConfigManager& config,
+                                   BackgroundCheckHooks hooks,
+                                   std::shared_ptr<CheckScheduler> scheduler)
+    : QObject(window),
+      window_(window),
+      config_(config),
+      hooks_(std::move(hooks)),
+      scheduler_(std::move(scheduler)),
+      update_dir_(config.config_dir() / "updates") {}
+
+BackgroundChecks::~BackgroundChecks() {
+    shutdown();
+    // A check cannot be interrupted mid-request; let it end on its own and free itself
+    // rather than destroy a running thread.
+    for (QThread* thread : {static_cast<QThread*>(update_check_.data()),
+                            static_cast<QThread*>(message_check_.data())}) {
+        if (thread && thread->isRunning()) {
+            thread->disconnect();
+            thread->setParent(nullptr);
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        }
+    }
+}
+
+bool BackgroundChecks::modal_open() const {
+    return hooks_.active_modal && hooks_.active_modal() != nullptr;
+}
+
+void BackgroundChecks::start_update_check(bool manual) {
+    if (update_check_ && update_check_->isRunning()) return;
+    auto* thread = new UpdateCheckThread(hooks_.check_update, window_);
+    connect(thread, &UpdateCheckThread::found, this,
+            [this, manual](const MaybeUpdateInfo& info) { on_update_checked(info, manual); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    update_check_ = thread;
+    thread->start();
+}
+
+void BackgroundChecks::start_update_timer() {
+    scheduler_->every(UPDATE_RECHECK_MS, this, [this] {
+        start_update_check(false);
+        start_message_check();
+    });
+}
+
+void BackgroundChecks::start_message_check() {
+    if (message_check_ && message_check_->isRunning()) return;
+    auto* thread = new MessageCheckThread(hooks_.fetch_messages, window_);
+    connect(thread, &MessageCheckThread::found, this, &BackgroundChecks::on_messages);
+    connect(thread, &MessageCheckThread::failed, this, &BackgroundChecks::retry_message_check);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    message_check_ = thread;
+    thread->start();
+}
+
+void BackgroundChecks::retry_message_check() {
+    if (message_retry_pending_ || message_retries_ >= MESSAGE_MAX_RETRIES) return;
+    message_retry_pending_ = true;
+    ++message_retries_;
+    scheduler_->after(MESSAGE_RETRY_MS, this, [this] {
+        message_retry_pending_ = false;
+        start_message_check();
+    });
+}
+
+void BackgroundChecks::on_messages(const MessageList& messages) {
+    message_retries_ = 0;
+    if (message_card_) return;
+    if (modal_open()) {
+        scheduler_->after(MESSAGE_MODAL_DELAY_MS, this,
+                          [this, messages] { on_messages(messages); });
+        return;
+    }
+    MessagePick pick = pick_message(messages, config_.config().seen_messages);
+    if (!pick.message) return;
+    config_.config().seen_messages = remember_seen(config_.config().seen_messages, pick.mark_seen);
+    config_.save();
+    get_logger("vtl.messages")->info("Showing Velnor message {}", pick.message->id);
+    auto* card = new MessageCard(*pick.message, window_);
+    card->set_url_opener(
+        [this](const QUrl& url) { hooks_.open_url(url.toString().toStdString()); });
+    connect(card, &MessageCard::closed, this, [this] { message_card_ = nullptr; });
+    message_card_ = card;
+    card->show();
+}
+
+void BackgroundChecks::on_update_checked(const MaybeUpdateInfo& info, bool manual) {
+    if (!info) {
+        if (manual && hooks_.show_up_to_date) hooks_.show_up_to_date();
+        return;
+    }
+    if (!manual) {
+        if (info->version == config_.config().update_skipped_version) return;
+        if (update_shown_version_ == info->version) return;
+        if (modal_open()) {
+            scheduler_->after(UPDATE_MODAL_DELAY_MS, this,
+                              [this, info] { on_update_checked(info, false); });
+            return;
+        }
+    }
+    update_shown_version_ = info->version;
+    const bool in_place =
+        info->package.has_value() && hooks_.self_update_supported && hooks_.self_update_supported();
+    switch (hooks_.ask_update(*info, in_place)) {
+        case UpdateChoice::Accept:
+            if (in_place) {
+                start_update_download(*info);
+            } else {
+                hooks_.open_url(info->url);
+            }
+            break;
+        case UpdateChoice::Skip:
+            config_.config().update_skipped_version = info->version;
+            config_.save();
+            break;
+        case UpdateChoice::Later:
+            break;
+    }
+}
+
+void BackgroundChecks::start_update_download(const UpdateInfo& info) {
+    if (update_card_ || !info.package) return;
+    auto* card = new UpdateCard(QString::fromStdString(info.version), window_);
+    update_card_ = card;
+    connect(card, &UpdateCard::closed, this, [this] { update_card_ = nullptr; });
+    connect(card, &UpdateCard::page_requested, this,
+            [this, url = info.url] { hooks_.open_url(url); });
+    card->show();
+
+    auto* thread = new UpdateDownloadThread(hooks_.download, *info.package, update_dir_, window_);
+    connect(thread, &UpdateDownloadThread::progressed, card, &UpdateCard::set_progress);
+    connect(
+        card, &UpdateCard::cancel_requested, thread, [thread] { thread->cancel(); },
+        Qt::DirectConnection);
+    connect(thread, &UpdateDownloadThread::failed, card, [card](const QString& message) {
+        if (message.isEmpty()) {
+            card->dismiss();
+            return;
+        }
+        get_logger("vtl.updates")->warn("In-app update failed: {}", message.toStdString());
+        card->show_error();
+    });
+    connect(thread, &UpdateDownloadThread::done, card, [this, card, info](const QString& path) {
+        get_logger("vtl.updates")
+            ->info("Update {} downloaded and verified: {}", info.version, path.toStdString());
+        card->show_ready();
+        connect(card, &UpdateCard::install_requested, this,
+                [this, info, path] { install_update(fs::path(path.toStdString()), info); });
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    update_download_ = thread;
+    thread->start();
+}
+
+void BackgroundChecks::install_update(const fs::path& path, const UpdateInfo& info) {
+    if (!hooks_.close_window()) return;
+    try {
+        hooks_.start_installer(path, info);
+    } catch (const UpdateError& e) {
+        get_logger("vtl.updates")->error("Could not start the update: {}", e.what());
+        hooks_.open_url(info.url);
+    }
+    hooks_.quit();
+}
+
+void BackgroundChecks::shutdown() {
+    if (update_download_ && update_download_->isRunning()) {
+        update_download_->cancel();
+        if (!update_download_->wait(DOWNLOAD_WAIT_MS)) {
+            // Stuck in a network read: let it end on its own instead of destroying it.
+            update_download_->disconnect();
+            update_download_->setParent(nullptr);
+            connect(update_download_, &QThread::finished, update_download_, &QObject::deleteLater);
+        }
+    }
+}
+
+}  // namespace vf

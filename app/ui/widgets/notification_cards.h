@@ -1,0 +1,90 @@
+#pragma once
+// Small cards floating in the main window's bottom-right corner: one announcement, or
+// the progress of an in-app update. They are child widgets drawn over the window's
+// content, never dialogs, so the user keeps working while they are shown.
+#include <QFrame>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+#include "core/announcements.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vf {
+
+// What both cards share: frame, shadow, placement in the corner and dismissal.
+class NotificationCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int MARGIN = 18;
+
+    void reposition();
+    void dismiss();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void closed();
+
+protected:
+    NotificationCard(QWidget* window, const char* object_name, const char* border, int width);
+    QVBoxLayout* body() const { return layout_; }
+    static QPushButton* make_button(const QString& text, QWidget* parent);
+
+private:
+    QWidget* window_;
+    QVBoxLayout* layout_;
+};
+
+class MessageCard : public NotificationCard {
+    Q_OBJECT
+public:
+    static constexpr int WIDTH = 360;
+    MessageCard(const Message& message, QWidget* window);
+    // How a link is opened; the desktop browser by default.
+    void set_url_opener(std::function<void(const QUrl&)> opener) { open_url_ = std::move(opener); }
+
+private:
+    QString url_;
+    std::function<void(const QUrl&)> open_url_;
+};
+
+class UpdateCard : public NotificationCard {
+    Q_OBJECT
+public:
+    static constexpr int WIDTH = 380;
+    UpdateCard(const QString& version, QWidget* window);
+
+    void set_progress(qint64 done, qint64 total);
+    void show_downloading();
+    void show_ready();
+    void show_error();
+
+    QLabel* title_label() const { return title_; }
+    QLabel* detail_label() const { return detail_; }
+    QProgressBar* progress_bar() const { return bar_; }
+    QPushButton* primary_button() const { return primary_; }
+    QPushButton* secondary_button() const { return secondary_; }
+
+signals:
+    void cancel_requested();
+    void install_requested();
+    void page_requested();
+
+private:
+    void set_state(const QString& title, const QString& detail, const QString& primary,
+                   const QString& secondary, bool bar_visible);
+
+    QString version_;
+    QLabel* title_;
+    QLabel* detail_;
+    QProgressBar* bar_;
+    QPushButton* primary_;
+    QPushButton* secondary_;
+    std::vector<QMetaObject::Connection> state_connections_;
+};
+
+}  // namespace vf
