@@ -29,6 +29,15 @@ protected:
     std::abort();  // not reached: the write above faults
 }
 
+[[gnu::noinline]] void throw_for_terminate() {
+    throw std::runtime_error("crash test: error escaping a noexcept function");
+}
+
+void throw_past_noexcept() noexcept {
+    // An exception cannot leave a noexcept function: the runtime calls std::terminate.
+    throw_for_terminate();
+}
+
 }  // namespace
 
 std::optional<CrashTestTrigger::Mode> CrashTestTrigger::mode_from_environment() {
@@ -36,6 +45,7 @@ std::optional<CrashTestTrigger::Mode> CrashTestTrigger::mode_from_environment() 
     if (value == "slot") return Mode::Slot;
     if (value == "worker") return Mode::Worker;
     if (value == "paint") return Mode::Paint;
+    if (value == "terminate") return Mode::Terminate;
     if (value == "segv") return Mode::Segv;
     return std::nullopt;
 }
@@ -47,6 +57,10 @@ CrashTestTrigger::CrashTestTrigger(Mode mode, QObject* window, std::function<voi
 }
 
 void CrashTestTrigger::start() {
+    if (mode_ == Mode::Terminate) {
+        QTimer::singleShot(0, this, [] { throw_past_noexcept(); });
+        return;
+    }
     if (mode_ == Mode::Segv) {
         QTimer::singleShot(0, this, [this] {
             if (autosave_) autosave_();
@@ -55,12 +69,18 @@ void CrashTestTrigger::start() {
         });
         return;
     }
-    QTimer::singleShot(0, this, [this] { raise_once(); });
-    QTimer::singleShot(STEP_MS, this, [this] { raise_once(); });
-    QTimer::singleShot(2 * STEP_MS, this, [this] { finish(); });
+    // Each step waits for the previous one (and a worker for its thread to end), so a
+    // slow start cannot bunch the steps together.
+    QTimer::singleShot(0, this, [this] {
+        raise_once([this] {
+            QTimer::singleShot(STEP_MS, this, [this] {
+                raise_once([this] { QTimer::singleShot(STEP_MS, this, [this] { finish(); }); });
+            });
+        });
+    });
 }
 
-void CrashTestTrigger::raise_once() {
+void CrashTestTrigger::raise_once(const std::function<void()>& then) {
     switch (mode_) {
         case Mode::Slot:
             QMetaObject::invokeMethod(this, "throw_from_slot", Qt::QueuedConnection);
@@ -69,16 +89,19 @@ void CrashTestTrigger::raise_once() {
             auto* worker = new ThrowingWorker;
             worker->setObjectName(QStringLiteral("CrashTestWorker"));
             connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+            connect(worker, &QThread::finished, this, then);
             worker->start();
-            break;
+            return;
         }
         case Mode::Paint:
             ++pending_paint_errors_;
             if (window_) QMetaObject::invokeMethod(window_, "repaint", Qt::QueuedConnection);
             break;
+        case Mode::Terminate:
         case Mode::Segv:
             break;
     }
+    then();
 }
 
 void CrashTestTrigger::throw_from_slot() {

@@ -5,6 +5,8 @@
 //   "slot"   - a slot called through the event loop throws;
 //   "worker" - a worker thread's body throws;
 //   "paint"  - the window's paint event throws;
+//   "terminate" - an exception escapes a noexcept function, so std::terminate runs: the
+//              report and the emergency save happen, then the program aborts;
 //   "segv"   - after an autosave (standing in for the last periodic one), a write through
 //              a null pointer raises a real SIGSEGV.
 // The first three raise the same error twice (the second is inside the report throttle's
@@ -23,7 +25,7 @@ inline constexpr const char* CRASH_TEST_VARIABLE = "VELNOR_FENZO_CRASH_TEST";
 class CrashTestTrigger : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Slot, Worker, Paint, Segv };
+    enum class Mode { Slot, Worker, Paint, Terminate, Segv };
 
     // The mode named by the environment variable, absent when unset or unknown.
     static std::optional<Mode> mode_from_environment();
@@ -42,7 +44,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void raise_once();
+    // Raises the mode's error once; `then` runs when it has been raised (for a worker,
+    // when its thread has ended).
+    void raise_once(const std::function<void()>& then);
     void finish();
 
     Mode mode_;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "test_support.h"
+#include "support/test_support.h"
 #include "utils/log.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "models/project.h"
 #include "storage/autosave_service.h"
 #include "storage/project_repository.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +135,21 @@ TEST_F(CrashProgramTest, WorkerReportNamesTheWorkerThread) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(vf::test::read_file(reports[0]).find("\nThread: CrashTestWorker\n"),
               std::string::npos);
+}
+
+TEST_F(CrashProgramTest, TerminateWritesFullReportSavesAndAborts) {
+    const RunResult run = run_program(home_, "terminate", {project_path_});
+
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "exited normally\n" << run.out << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+    const auto reports = crash_reports(home_);
+    ASSERT_EQ(reports.size(), 1u) << "the abort after it adds no second report\n" << run.err;
+    const std::string report = vf::test::read_file(reports[0]);
+    EXPECT_NE(report.find("std::runtime_error: crash test: error escaping a noexcept function"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Fatal signal"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(vf::ProjectRepository::autosave_path(project_path_))) << run.err;
 }
 
 TEST_F(CrashProgramTest, SegfaultLeavesShortReportAndRecoverableAutosave) {

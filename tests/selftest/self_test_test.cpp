@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
