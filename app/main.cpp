@@ -4,16 +4,23 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTranslator>
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "audio/media_backend.h"
 #include "core/app_context.h"
 #include "core/app_info.h"
+#include "core/crash_handler.h"
+#include "core/crash_test_trigger.h"
+#include "core/update_settings.h"
 #include "i18n/i18n.h"
+#include "selftest/self_test.h"
+#include "ui/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
 
@@ -55,6 +62,19 @@ static bool has_display() {
 
 int main(int argc, char** argv) {
     vf::prefer_gstreamer_backend();
+    // --self-test runs instead of everything else, without interaction.
+    if (vf::self_test_requested(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        vf::SelfTestSeams seams;
+        seams.open_main_window = [](vf::AppContext& context) {
+            vf::MainWindow window(context);
+            window.show();
+            window.close();
+        };
+        return vf::SelfTest(std::move(seams)).run();
+    }
     if (!has_display()) {
         std::cerr << vf::APP_NAME
                   << " needs a desktop session (no display found); the command-line tool "
@@ -66,14 +86,35 @@ int main(int argc, char** argv) {
     vf::set_language(context->config().language);
     QLoggingCategory::setFilterRules("qt.multimedia.ffmpeg*=false");
 
-    QApplication app(argc, argv);
+    vf::CrashGuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(vf::APP_NAME);
     QApplication::setOrganizationName(vf::ORG_NAME);
     if (vf::current_language() == "tr") install_qt_translation(app);
     vf::apply_dark_theme(app);
 
+    // The emergency save looks at the windows made so far; before the first, it does nothing.
+    std::vector<vf::MainWindow*> windows;
+    const auto emergency_save = [&windows] {
+        if (!windows.empty()) windows.front()->controller().autosave().save_now();
+    };
+    auto& crash_handler =
+        vf::install_crash_handler(context->config_manager->log_dir(), emergency_save);
+    crash_handler.set_dialog([](const QString& title, const QString& text) {
+        QMessageBox::critical(QApplication::activeWindow(), title, text);
+    });
+
     vf::MainWindow window(*context);
+    windows.push_back(&window);
     window.show();
+    const vf::UpdateSettings update_settings = vf::UpdateSettings::defaults();
+    auto* checks =
+        new vf::BackgroundChecks(&window, *context->config_manager,
+                                 vf::BackgroundCheckHooks::standard(
+                                     &window, update_settings, context->config_manager->log_dir()));
+    window.set_background_checks(checks);
+    checks->start_update_check();
+    checks->start_message_check();
+    checks->start_update_timer();
 
     const auto argument = project_argument(argc, argv);
     const QFileInfo project_file(QString::fromStdString(argument.value_or("")));
@@ -81,6 +122,13 @@ int main(int argc, char** argv) {
         window.open_path(project_file.absoluteFilePath());
     } else {
         window.check_recovery();
+        window.show_welcome();
+    }
+    // Test-only: inert unless VELNOR_FENZO_CRASH_TEST names a failure to provoke.
+    std::unique_ptr<vf::CrashTestTrigger> trigger;
+    if (auto mode = vf::CrashTestTrigger::mode_from_environment()) {
+        trigger = std::make_unique<vf::CrashTestTrigger>(*mode, &window, emergency_save);
+        trigger->start();
     }
     return QApplication::exec();
 }

@@ -47,11 +47,11 @@ std::vector<float> PeakReducer::take_peaks() {
 }
 
 WaveformLoader::WaveformLoader(QString audio_path, QObject* parent)
-    : QThread(parent), audio_path_(std::move(audio_path)) {
+    : GuardedThread(parent), audio_path_(std::move(audio_path)) {
     qRegisterMetaType<vf::WaveformResult>();
 }
 
-void WaveformLoader::run() {
+void WaveformLoader::guarded_run() {
     PeakReducer reducer(SAMPLES_PER_PEAK);
     try {
         decode_pcm(

@@ -2,10 +2,11 @@
 // Waveform peaks of the narration, computed on a thread of their own.
 #include <QMetaType>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <string>
 #include <vector>
+
+#include "utils/uncaught.h"
 
 namespace vf {
 
@@ -43,7 +44,7 @@ private:
 
 // One loader serves one file once: start() it, then receive loaded or failed on the
 // receiver's thread. A cancelled loader ends without either signal.
-class WaveformLoader : public QThread {
+class WaveformLoader : public GuardedThread {
     Q_OBJECT
 public:
     static constexpr int DECODE_RATE = 4000;
@@ -61,7 +62,7 @@ signals:
     void failed(const QString& message);
 
 protected:
-    void run() override;
+    void guarded_run() override;
 
 private:
     QString audio_path_;

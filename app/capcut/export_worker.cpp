@@ -6,14 +6,14 @@ namespace vf {
 
 ExportWorker::ExportWorker(Exporter exporter, Project project, ExportOptions options,
                            QObject* parent)
-    : QThread(parent),
+    : GuardedThread(parent),
       exporter_(std::move(exporter)),
       project_(std::move(project)),
       options_(std::move(options)) {
     qRegisterMetaType<vf::ExportResult>("vf::ExportResult");
 }
 
-void ExportWorker::run() {
+void ExportWorker::guarded_run() {
     ExportResult result;
     try {
         result = exporter_.export_project(project_, options_, [this](const std::string& m, int p) {

@@ -3,15 +3,15 @@
 // arrive as queued signals.
 #include <QMetaType>
 #include <QString>
-#include <QThread>
 
 #include "capcut/capcut_types.h"
 #include "capcut/exporter.h"
 #include "models/project.h"
+#include "utils/uncaught.h"
 
 namespace vf {
 
-class ExportWorker : public QThread {
+class ExportWorker : public GuardedThread {
     Q_OBJECT
 public:
     // The worker keeps its own copies: the project may change once the export has begun.
@@ -24,7 +24,7 @@ signals:
     void finished_ok(const vf::ExportResult& result);
 
 protected:
-    void run() override;
+    void guarded_run() override;
 
 private:
     Exporter exporter_;

@@ -38,7 +38,7 @@ std::string render_srt(const std::vector<Subtitle>& subtitles) {
 }
 
 BuildWorker::BuildWorker(BuildInputs inputs, BuildServices services, QObject* parent)
-    : QThread(parent),
+    : GuardedThread(parent),
       inputs_(std::move(inputs)),
       services_(std::move(services)),
       matcher_(services_.match_threshold, services_.rescue_threshold),
@@ -53,7 +53,7 @@ void BuildWorker::report(const char* message, int percent, const std::string& su
     emit progressed(QString::fromStdString(t(message) + suffix), percent);
 }
 
-void BuildWorker::run() {
+void BuildWorker::guarded_run() {
     try {
         BuildResult result = execute();
         emit finished_ok(result);

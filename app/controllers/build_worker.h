@@ -1,7 +1,6 @@
 #pragma once
 // Runs the whole build pipeline on its own thread: story, subtitles (read or
 // transcribed), images, narration length, matching, pruning, rescue and the timeline.
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "story/story_parser.h"
 #include "subtitle/srt_parser.h"
 #include "timeline/timeline_builder.h"
+#include "utils/uncaught.h"
 
 namespace vf {
 
@@ -32,7 +32,7 @@ struct BuildServices {
     static Transcribe default_transcribe();
 };
 
-class BuildWorker : public QThread {
+class BuildWorker : public GuardedThread {
     Q_OBJECT
 public:
     BuildWorker(BuildInputs inputs, BuildServices services, QObject* parent = nullptr);
@@ -51,7 +51,7 @@ signals:
     void failed(const QString& message);
 
 protected:
-    void run() override;
+    void guarded_run() override;
 
 private:
     BuildResult run_split_audio(const std::map<int, std::string>& audio_files);

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "i18n/i18n.h"
 #include "models/project.h"
 #include "preview/playback_controller.h"
+#include "ui/dialogs/help_actions.h"
 #include "ui/panels/console_panel.h"
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
@@ -57,6 +59,8 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
     playback_ = new PlaybackController(this);
     image_cache_ =
         new ImageCache(DEFAULT_BUDGET_BYTES, DEFAULT_THUMB_BUDGET_BYTES, DEFAULT_MAX_SIDE, this);
+    help_ = std::make_unique<HelpActions>(ResourceLocations::for_program(),
+                                          QDir::homePath().toStdString());
     template_manager_ = std::make_unique<TemplateManager>(
         TemplateSettings{config_.capcut_templates, config_.capcut_default_template,
                          [this] { context_.config_manager->save(); }});

@@ -29,7 +29,9 @@ struct AppContext;
 struct AppConfig;
 struct Project;
 struct WaveformResult;
+class BackgroundChecks;
 class ConsolePanel;
+class HelpActions;
 class ImageCache;
 class PlaybackController;
 class PreviewPanel;
@@ -57,6 +59,10 @@ public:
     // Start-up entry points.
     void check_recovery();
     void open_path(const QString& path);
+    // The welcome dialog: at start-up when the settings ask for it, or always when forced.
+    void show_welcome(bool force = false);
+    // The window owns the background checks once they are handed over.
+    void set_background_checks(BackgroundChecks* checks);
 
     ProjectController& controller() { return *controller_; }
     PlaybackController& playback() { return *playback_; }
@@ -199,6 +205,11 @@ private:
     // Templates (main_window_templates.cpp).
     void reload_default_template();
     void on_select_template();
+    void on_manage_templates();
+    void on_export_capcut();
+    void on_story_builder();
+    void on_open_demo();
+    void on_check_updates();
 
     // Not yet available in this build: say so instead of doing nothing.
     void not_available();
@@ -216,6 +227,8 @@ private:
     TimelinePanel* timeline_ = nullptr;
     CallbackThumbnailSource* thumbnails_ = nullptr;
     std::unique_ptr<TemplateManager> template_manager_;
+    std::unique_ptr<HelpActions> help_;
+    BackgroundChecks* checks_ = nullptr;
     QPointer<WaveformLoader> waveform_loader_;
     int waveform_generation_ = 0;
     QString waveform_label_;

@@ -83,9 +83,9 @@ void MainWindow::build_actions() {
     act_select_template = make_action("Select CapCut &Template...", shortcut_list({"Ctrl+T"}),
                                       &MainWindow::on_select_template);
     act_manage_templates =
-        make_action("&Manage CapCut Templates...", {}, &MainWindow::not_available);
-    act_export_capcut =
-        make_action("&Export To CapCut...", shortcut_list({"Ctrl+E"}), &MainWindow::not_available);
+        make_action("&Manage CapCut Templates...", {}, &MainWindow::on_manage_templates);
+    act_export_capcut = make_action("&Export To CapCut...", shortcut_list({"Ctrl+E"}),
+                                    &MainWindow::on_export_capcut);
     // Shortcuts work even where the menu bar is not focused (offscreen, docks floating).
     for (QAction* action : findChildren<QAction*>()) addAction(action);
 }
@@ -98,7 +98,7 @@ void MainWindow::build_menus() {
     rebuild_recent_menu();
     file->addSeparator();
     act_story_builder =
-        file->addAction(t(QString("Create Story File...")), this, &MainWindow::not_available);
+        file->addAction(t(QString("Create Story File...")), this, &MainWindow::on_story_builder);
     file->addSeparator();
     file->addActions({act_select_template, act_manage_templates, act_export_capcut});
     file->addSeparator();
@@ -141,15 +141,19 @@ void MainWindow::build_menus() {
     act_lang_en = add_language("English", "en");
 
     QMenu* help = menuBar()->addMenu(t(QString("&Help")));
-    act_guide = make_action("User Guide", shortcut_list({QKeySequence::HelpContents}),
-                            &MainWindow::not_available);
-    act_tutorial = make_action("Watch the tutorial", {}, &MainWindow::not_available);
-    act_welcome = make_action("Welcome", {}, &MainWindow::not_available);
-    act_about = make_action("About", {}, &MainWindow::not_available);
+    act_guide = make_action("User Guide", shortcut_list({QKeySequence::HelpContents}), nullptr);
+    connect(act_guide, &QAction::triggered, this, [this] { help_->open_user_guide(this); });
+    act_tutorial = make_action("Watch the tutorial", {}, nullptr);
+    connect(act_tutorial, &QAction::triggered, this, [this] { help_->open_tutorial(this); });
+    act_welcome = make_action("Welcome", {}, nullptr);
+    connect(act_welcome, &QAction::triggered, this, [this] { show_welcome(true); });
+    act_about = make_action("About", {}, nullptr);
+    connect(act_about, &QAction::triggered, this, [this] { help_->show_about(this); });
     act_about->setMenuRole(QAction::AboutRole);
-    act_check_updates = make_action("Check for Updates...", {}, &MainWindow::not_available);
-    act_demo = make_action("Open sample project", {}, &MainWindow::not_available);
-    act_licenses = make_action("Third-party licenses", {}, &MainWindow::not_available);
+    act_check_updates = make_action("Check for Updates...", {}, &MainWindow::on_check_updates);
+    act_demo = make_action("Open sample project", {}, &MainWindow::on_open_demo);
+    act_licenses = make_action("Third-party licenses", {}, nullptr);
+    connect(act_licenses, &QAction::triggered, this, [this] { help_->open_notices(this); });
     help->addActions({act_guide, act_tutorial, act_welcome});
     help->addSeparator();
     help->addActions({act_about, act_check_updates, act_demo, act_licenses});
@@ -178,11 +182,11 @@ void MainWindow::build_toolbar() {
     bar->addSeparator();
 
     template_button_ = new QPushButton(t(QString("Choose Template")), bar);
-    connect(template_button_, &QPushButton::clicked, this, &MainWindow::not_available);
+    connect(template_button_, &QPushButton::clicked, this, &MainWindow::on_manage_templates);
     bar->addWidget(template_button_);
     export_button_ = new QPushButton(t(QString("EXPORT TO CAPCUT")), bar);
     export_button_->setObjectName("buildButton");
-    connect(export_button_, &QPushButton::clicked, this, &MainWindow::not_available);
+    connect(export_button_, &QPushButton::clicked, this, &MainWindow::on_export_capcut);
     bar->addWidget(export_button_);
 
     auto* spacer = new QWidget(bar);

@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "ui/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
@@ -128,6 +129,8 @@ void MainWindow::check_recovery() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A download is abandoned even when the close is then refused.
+    if (checks_) checks_->shutdown();
     if (!confirm_discard()) {
         event->ignore();
         return;
