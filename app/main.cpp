@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/media_backend.h"
+#include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "core/app_info.h"
 #include "core/crash_handler.h"

@@ -14,14 +14,14 @@ std::string trimmed(const std::string& text) {
 }
 
 // Values of any JSON type are taken as their text; absent or null is empty.
-std::string text_of(const Json& obj, const char* key) {
+std::string text_of(const WebJson& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
     if (it->is_string()) return it->get<std::string>();
     return it->dump();
 }
 
-std::optional<Message> parse_one(const Json& item) {
+std::optional<Message> parse_one(const WebJson& item) {
     if (!item.is_object()) return std::nullopt;
     Message m;
     m.id = trimmed(text_of(item, "id"));
@@ -44,21 +44,21 @@ bool is_for_this_user(const Message& m) {
 
 }  // namespace
 
-std::vector<Message> parse_messages(const Json& feed) {
+std::vector<Message> parse_messages(const WebJson& feed) {
     std::vector<Message> out;
     if (!feed.is_object()) return out;
     auto ok = feed.find("ok");
     auto messages = feed.find("messages");
     if (ok == feed.end() || !ok->is_boolean() || !ok->get<bool>()) return out;
     if (messages == feed.end() || !messages->is_array()) return out;
-    for (const Json& item : *messages) {
+    for (const WebJson& item : *messages) {
         if (std::optional<Message> m = parse_one(item)) out.push_back(std::move(*m));
     }
     return out;
 }
 
 std::vector<Message> fetch_messages(const JsonFetch& fetch, const std::string& url) {
-    Json feed;
+    WebJson feed;
     try {
         feed = fetch(url, MESSAGES_FETCH_TIMEOUT_S);
     } catch (const HttpError& e) {

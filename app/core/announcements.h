@@ -30,7 +30,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::vector<Message> parse_messages(const Json& feed);
+std::vector<Message> parse_messages(const WebJson& feed);
 std::vector<Message> fetch_messages(const JsonFetch& fetch, const std::string& url);
 
 struct MessagePick {

@@ -107,7 +107,7 @@ HttpOpener https_opener(const QSslConfiguration& tls) {
     };
 }
 
-Json http_get_json(const std::string& url, double timeout_s, const HttpOpener& opener) {
+WebJson http_get_json(const std::string& url, double timeout_s, const HttpOpener& opener) {
     HttpRequest request;
     request.url = url;
     request.headers = {{"User-Agent", std::string("VelnorFenzo/") + APP_VERSION},
@@ -125,8 +125,8 @@ Json http_get_json(const std::string& url, double timeout_s, const HttpOpener& o
     }
     try {
         // The parser refuses malformed UTF-8 as well as malformed JSON.
-        return Json::parse(body);
-    } catch (const Json::exception& e) {
+        return WebJson::parse(body);
+    } catch (const WebJson::exception& e) {
         throw HttpError(std::string("answer is not JSON: ") + e.what());
     }
 }

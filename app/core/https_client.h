@@ -47,13 +47,13 @@ HttpOpener https_opener(const QSslConfiguration& tls = QSslConfiguration::defaul
 // refused rather than buffered.
 inline constexpr size_t MAX_JSON_BYTES = 1 << 20;
 
-using Json = nlohmann::json;
-using JsonFetch = std::function<Json(const std::string& url, double timeout_s)>;
+using WebJson = nlohmann::json;
+using JsonFetch = std::function<WebJson(const std::string& url, double timeout_s)>;
 
 // One GET with the program's "User-Agent" and "Cache-Control: no-cache"; the body must
 // be UTF-8 JSON (a byte-order mark is refused). The time-out bounds the whole request.
-Json http_get_json(const std::string& url, double timeout_s = 10.0,
-                   const HttpOpener& opener = https_opener());
+WebJson http_get_json(const std::string& url, double timeout_s = 10.0,
+                      const HttpOpener& opener = https_opener());
 
 // http_get_json bound to one opener, as the checks take it.
 JsonFetch json_fetcher(HttpOpener opener);

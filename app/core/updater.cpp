@@ -23,7 +23,7 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::optional<std::int64_t> whole_number(const Json& value) {
+std::optional<std::int64_t> whole_number(const WebJson& value) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
@@ -109,7 +109,7 @@ std::string shell_quote(const std::string& text) {
 
 }  // namespace
 
-std::optional<UpdatePackage> parse_package(const Json& entry,
+std::optional<UpdatePackage> parse_package(const WebJson& entry,
                                            const std::vector<std::string>& allowed_hosts) {
     if (!entry.is_object()) return std::nullopt;
     for (const char* key : {"url", "sha256", "size", "signature"}) {

@@ -40,7 +40,7 @@ struct UpdatePackage {
     bool operator==(const UpdatePackage&) const = default;
 };
 
-std::optional<UpdatePackage> parse_package(const Json& entry,
+std::optional<UpdatePackage> parse_package(const WebJson& entry,
                                            const std::vector<std::string>& allowed_hosts);
 std::string signed_message(const std::string& version, const std::string& key,
                            const UpdatePackage& package, const std::string& tag);

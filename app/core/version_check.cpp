@@ -18,7 +18,7 @@ std::string trimmed(const std::string& text) {
 }
 
 // A version may be published as a JSON number; it is then read as its text.
-std::string version_text(const Json& manifest) {
+std::string version_text(const WebJson& manifest) {
     auto it = manifest.find("version");
     if (it == manifest.end()) return {};
     if (it->is_string()) return it->get<std::string>();
@@ -26,7 +26,7 @@ std::string version_text(const Json& manifest) {
     return {};
 }
 
-std::string download_page(const Json& manifest, const std::string& key,
+std::string download_page(const WebJson& manifest, const std::string& key,
                           const UpdateSettings& settings) {
     auto it = manifest.find(key);
     if (it != manifest.end() && it->is_string()) {
@@ -37,7 +37,7 @@ std::string download_page(const Json& manifest, const std::string& key,
     return fallback == settings.default_pages.end() ? std::string() : fallback->second;
 }
 
-std::optional<UpdatePackage> verified_package(const Json& manifest, const std::string& key,
+std::optional<UpdatePackage> verified_package(const WebJson& manifest, const std::string& key,
                                               const std::string& version,
                                               const UpdateSettings& settings) {
     auto packages = manifest.find("packages");
@@ -102,7 +102,7 @@ std::string platform_key(const std::string& platform) {
 std::optional<UpdateInfo> check_for_update(const UpdateSettings& settings,
                                            const std::string& current, const JsonFetch& fetch,
                                            const std::string& platform) {
-    Json manifest;
+    WebJson manifest;
     try {
         manifest = fetch ? fetch(settings.manifest_url, MANIFEST_TIMEOUT_S)
                          : http_get_json(settings.manifest_url, MANIFEST_TIMEOUT_S,

@@ -15,6 +15,7 @@
 #include "core/app_info.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "ui/dialogs/help_actions.h"
 #include "ui/main_window.h"
 #include "ui/shortcuts.h"
 

@@ -7,12 +7,12 @@
 namespace vf {
 namespace {
 
-Json feed(Json messages, Json ok = true) {
+WebJson feed(WebJson messages, WebJson ok = true) {
     return {{"ok", ok}, {"messages", std::move(messages)}};
 }
 
-Json msg(const std::string& id, const std::string& start, Json extra = Json::object()) {
-    Json m = {{"id", id}, {"text", "Hello " + id}, {"start", start}};
+WebJson msg(const std::string& id, const std::string& start, WebJson extra = WebJson::object()) {
+    WebJson m = {{"id", id}, {"text", "Hello " + id}, {"start", start}};
     m.update(extra);
     return m;
 }
@@ -24,16 +24,16 @@ std::vector<std::string> ids(const std::vector<Message>& messages) {
 }
 
 TEST(Announcements, UnusableFeedsGiveNothing) {
-    const Json one = Json::array({msg("a", "")});
-    for (const Json& f :
-         {feed(one, false), feed(one, nullptr), feed(one, "true"), Json{{"messages", one}},
-          feed(Json::object()), Json::array({one}), Json("ok")}) {
+    const WebJson one = WebJson::array({msg("a", "")});
+    for (const WebJson& f :
+         {feed(one, false), feed(one, nullptr), feed(one, "true"), WebJson{{"messages", one}},
+          feed(WebJson::object()), WebJson::array({one}), WebJson("ok")}) {
         EXPECT_TRUE(parse_messages(f).empty()) << f.dump();
     }
 }
 
 TEST(Announcements, EntriesAreCleanedOneByOne) {
-    const auto parsed = parse_messages(feed(Json::array({
+    const auto parsed = parse_messages(feed(WebJson::array({
         "not an object",
         msg("blank", "", {{"text", "   \n"}}),
         {{"text", "no id"}},
@@ -61,7 +61,7 @@ TEST(Announcements, EntriesAreCleanedOneByOne) {
 }
 
 TEST(Announcements, PickShowsTheNewestUnseenAndMarksAllCandidates) {
-    const auto messages = parse_messages(feed(Json::array({
+    const auto messages = parse_messages(feed(WebJson::array({
         msg("old", "2026-01-01T00:00:00.000Z"),
         msg("new", "2026-03-01T00:00:00.000Z", {{"audience", "licensed"}}),
         msg("mid", "2026-02-01T00:00:00.000Z"),
@@ -80,8 +80,8 @@ TEST(Announcements, PickShowsTheNewestUnseenAndMarksAllCandidates) {
 }
 
 TEST(Announcements, EqualStartsKeepFeedOrderAndEmptyStartIsOldest) {
-    const auto messages = parse_messages(feed(
-        Json::array({msg("none", ""), msg("first", "2026-05-05"), msg("second", "2026-05-05")})));
+    const auto messages = parse_messages(feed(WebJson::array(
+        {msg("none", ""), msg("first", "2026-05-05"), msg("second", "2026-05-05")})));
     EXPECT_EQ(pick_message(messages, {}).message->id, "first");
 }
 
@@ -100,7 +100,7 @@ class MessageFetch : public test::UpdateFixture {};
 TEST_F(MessageFetch, RealFeedOverHttpsAndFailuresRaise) {
     server.set_route(
         "/feed",
-        test::Route{200, QByteArray::fromStdString(feed(Json::array({msg("a", "")})).dump())});
+        test::Route{200, QByteArray::fromStdString(feed(WebJson::array({msg("a", "")})).dump())});
     const JsonFetch fetch = json_fetcher(https_opener(settings.tls));
     EXPECT_EQ(ids(fetch_messages(fetch, settings.messages_url)), std::vector<std::string>{"a"});
     EXPECT_TRUE(server.last_request_head().startsWith("GET /feed?action=mesajlar&product=fenzo "));

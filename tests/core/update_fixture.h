@@ -25,18 +25,18 @@ protected:
     }
 
     // A package for the body at that path, signed for the version and platform key.
-    Json signed_entry(const QByteArray& body, const QString& path, const std::string& version,
-                      const std::string& key = "mac") const {
+    WebJson signed_entry(const QByteArray& body, const QString& path, const std::string& version,
+                         const std::string& key = "mac") const {
         UpdatePackage p;
         p.url = server.url(path);
         p.sha256 = sha256_hex(body.toStdString());
         p.size = body.size();
         p.signature = encode_hex(signer.sign(signed_message(version, key, p, settings.signed_tag)));
-        return Json{
+        return WebJson{
             {"url", p.url}, {"sha256", p.sha256}, {"size", p.size}, {"signature", p.signature}};
     }
 
-    UpdatePackage package_of(const Json& entry) const {
+    UpdatePackage package_of(const WebJson& entry) const {
         return parse_package(entry, settings.allowed_hosts).value();
     }
 

@@ -63,7 +63,7 @@ protected:
     QTemporaryDir tmp;
 };
 
-Json patched(Json value, const Json& patch) {
+WebJson patched(WebJson value, const WebJson& patch) {
     value.merge_patch(patch);
     return value;
 }
@@ -76,10 +76,10 @@ QByteArray payload(int size) {
 
 TEST_F(Updater, PackageEntriesAreCheckedBeforeAnythingElse) {
     const std::vector<std::string> hosts = {"velnor.works"};
-    const Json good = {{"url", "https://velnor.works/dl/a.dmg"},
-                       {"sha256", std::string(64, 'A')},
-                       {"size", 10},
-                       {"signature", "ABCD"}};
+    const WebJson good = {{"url", "https://velnor.works/dl/a.dmg"},
+                          {"sha256", std::string(64, 'A')},
+                          {"size", 10},
+                          {"signature", "ABCD"}};
     const auto parsed = parse_package(good, hosts);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->sha256, std::string(64, 'a'));
@@ -87,7 +87,7 @@ TEST_F(Updater, PackageEntriesAreCheckedBeforeAnythingElse) {
     EXPECT_EQ(parse_package(patched(good, {{"size", "10"}}), hosts)->size, 10);
     EXPECT_EQ(parse_package(patched(good, {{"url", "https://VELNOR.works/a"}}), hosts)->url,
               "https://VELNOR.works/a");
-    const Json refused[] = {
+    const WebJson refused[] = {
         {{"url", "http://velnor.works/dl/a.dmg"}},
         {{"url", "https://evil.example/dl/a.dmg"}},
         {{"url", "https://download.velnor.works/a.dmg"}},
@@ -102,13 +102,13 @@ TEST_F(Updater, PackageEntriesAreCheckedBeforeAnythingElse) {
         {{"url", nullptr}},
         {{"signature", nullptr}},
     };
-    for (const Json& patch : refused) {
+    for (const WebJson& patch : refused) {
         EXPECT_FALSE(parse_package(patched(good, patch), hosts)) << patch.dump();
     }
-    Json missing = good;
+    WebJson missing = good;
     missing.erase("signature");
     EXPECT_FALSE(parse_package(missing, hosts));
-    EXPECT_FALSE(parse_package(Json::array(), hosts));
+    EXPECT_FALSE(parse_package(WebJson::array(), hosts));
 }
 
 TEST_F(Updater, SignedMessageIsSixLinesWithoutTrailingNewline) {
@@ -439,8 +439,9 @@ TEST(SigningScript, EntriesItWritesVerifyWithTheBuiltInTag) {
     ASSERT_EQ(settings.public_key_hex.size(), 64u);
     const std::string script = (test::source_dir() / "scripts/sign-update-package").string();
     const std::string url = "https://" + settings.allowed_hosts.front() + "/dl/setup.exe";
-    const Json entry = Json::parse(output_of("'" + script + "' '" + key + "' 1.3.0 windows '" +
-                                             (dir / "setup.exe").string() + "' " + url));
+    const WebJson entry =
+        WebJson::parse(output_of("'" + script + "' '" + key + "' 1.3.0 windows '" +
+                                 (dir / "setup.exe").string() + "' " + url));
     const std::optional<UpdatePackage> package = parse_package(entry, settings.allowed_hosts);
     ASSERT_TRUE(package);
     EXPECT_EQ(package->size, 5000);

@@ -62,7 +62,7 @@ private:
 
 class VersionCheck : public test::UpdateFixture {
 protected:
-    std::optional<UpdateInfo> check(const Json& manifest, const std::string& platform = "mac") {
+    std::optional<UpdateInfo> check(const WebJson& manifest, const std::string& platform = "mac") {
         JsonFetch fetch = [&](const std::string& url, double) {
             EXPECT_EQ(url, settings.manifest_url);
             return manifest;
@@ -72,11 +72,11 @@ protected:
 };
 
 TEST_F(VersionCheck, NewerReleaseWithSignedPackage) {
-    const Json entry = signed_entry("installer", "/dl/VelnorFenzo-1.3.0.dmg", "1.3.0");
-    const Json manifest = {{"version", "1.3.0"},
-                           {"notes", "  Faster export.\n"},
-                           {"mac", "https://127.0.0.1/mac-1.3.html"},
-                           {"packages", {{"mac", entry}}}};
+    const WebJson entry = signed_entry("installer", "/dl/VelnorFenzo-1.3.0.dmg", "1.3.0");
+    const WebJson manifest = {{"version", "1.3.0"},
+                              {"notes", "  Faster export.\n"},
+                              {"mac", "https://127.0.0.1/mac-1.3.html"},
+                              {"packages", {{"mac", entry}}}};
     const auto info = check(manifest);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->version, "1.3.0");
@@ -93,14 +93,14 @@ TEST_F(VersionCheck, NewerReleaseWithSignedPackage) {
 
 TEST_F(VersionCheck, NothingFoundForEqualOlderOrUnreadableVersions) {
     LogCapture log;
-    for (const Json& version : {Json("1.2.0"), Json("1.2"), Json("1.1.9"), Json("1.2.0-beta"),
-                                Json(nullptr), Json("soon")}) {
+    for (const WebJson& version : {WebJson("1.2.0"), WebJson("1.2"), WebJson("1.1.9"),
+                                   WebJson("1.2.0-beta"), WebJson(nullptr), WebJson("soon")}) {
         EXPECT_FALSE(check({{"version", version}})) << version.dump();
     }
     EXPECT_NE(log.text().find("Up to date (1.2.0; latest 1.2)"), std::string::npos);
     EXPECT_NE(log.text().find("Up to date (1.2.0; latest ?)"), std::string::npos);
-    EXPECT_FALSE(check(Json::array({"1.3.0"})));
-    EXPECT_FALSE(check(Json("1.3.0")));
+    EXPECT_FALSE(check(WebJson::array({"1.3.0"})));
+    EXPECT_FALSE(check(WebJson("1.3.0")));
 }
 
 TEST_F(VersionCheck, VersionGivenAsNumberAndSuffixedVersions) {
@@ -109,7 +109,8 @@ TEST_F(VersionCheck, VersionGivenAsNumberAndSuffixedVersions) {
 }
 
 TEST_F(VersionCheck, PagesThatAreNotHttpsFallBackToTheDefault) {
-    for (const Json& page : {Json("http://127.0.0.1/mac.html"), Json(5), Json("ftp://x")}) {
+    for (const WebJson& page :
+         {WebJson("http://127.0.0.1/mac.html"), WebJson(5), WebJson("ftp://x")}) {
         EXPECT_EQ(check({{"version", "1.3.0"}, {"mac", page}})->url, "https://127.0.0.1/mac.html");
     }
 }
@@ -118,18 +119,18 @@ TEST_F(VersionCheck, PackagesThatDoNotVerifyAreDroppedButTheOfferStays) {
     LogCapture log;
     struct Case {
         const char* what;
-        std::function<void(Json&)> spoil;
+        std::function<void(WebJson&)> spoil;
     };
     const Case cases[] = {
         {"signed for a suffixed version",
-         [&](Json& e) { e = signed_entry("x", "/a.dmg", "1.3.0-beta"); }},
+         [&](WebJson& e) { e = signed_entry("x", "/a.dmg", "1.3.0-beta"); }},
         {"signed for the other platform",
-         [&](Json& e) { e = signed_entry("x", "/a.dmg", "1.3.0", "windows"); }},
-        {"size changed after signing", [](Json& e) { e["size"] = 2; }},
-        {"hash changed after signing", [](Json& e) { e["sha256"] = std::string(64, 'a'); }},
-        {"signature not hex", [](Json& e) { e["signature"] = "zz"; }},
+         [&](WebJson& e) { e = signed_entry("x", "/a.dmg", "1.3.0", "windows"); }},
+        {"size changed after signing", [](WebJson& e) { e["size"] = 2; }},
+        {"hash changed after signing", [](WebJson& e) { e["sha256"] = std::string(64, 'a'); }},
+        {"signature not hex", [](WebJson& e) { e["signature"] = "zz"; }},
         {"signed by another key",
-         [&](Json& e) {
+         [&](WebJson& e) {
              test::TestSigner other;
              UpdatePackage p = package_of(e);
              e["signature"] =
@@ -137,7 +138,7 @@ TEST_F(VersionCheck, PackagesThatDoNotVerifyAreDroppedButTheOfferStays) {
          }},
     };
     for (const Case& c : cases) {
-        Json entry = signed_entry("x", "/a.dmg", "1.3.0");
+        WebJson entry = signed_entry("x", "/a.dmg", "1.3.0");
         c.spoil(entry);
         const auto info = check({{"version", "1.3.0"}, {"packages", {{"mac", entry}}}});
         ASSERT_TRUE(info) << c.what;
@@ -149,8 +150,8 @@ TEST_F(VersionCheck, PackagesThatDoNotVerifyAreDroppedButTheOfferStays) {
 }
 
 TEST_F(VersionCheck, RealHttpsManifestIsFetchedWithTheProgramsHeaders) {
-    const Json entry = signed_entry("installer", "/dl/a.dmg", "1.4.0");
-    const Json manifest = {{"version", "1.4.0"}, {"packages", {{"mac", entry}}}};
+    const WebJson entry = signed_entry("installer", "/dl/a.dmg", "1.4.0");
+    const WebJson manifest = {{"version", "1.4.0"}, {"packages", {{"mac", entry}}}};
     server.set_route("/manifest.json", Route{200, QByteArray::fromStdString(manifest.dump())});
     const auto info = check_for_update(settings, "1.2.0", {}, "mac");
     ASSERT_TRUE(info);
