@@ -38,15 +38,6 @@ std::shared_ptr<spdlog::logger> log() {
     return get_logger("vtl.ui");
 }
 
-// Stands in the window's layout for a panel that this build does not have yet.
-QWidget* placeholder(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet("color: #8a8d99;");
-    label->setMinimumSize(120, 80);
-    return label;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<UserPrompts> prompts)
@@ -80,6 +71,8 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
     refresh_all_panels();
     reload_default_template();
     log()->info("{} ready", APP_NAME);
+    // A settings file that could not be read was kept aside; the user hears of it once.
+    QMetaObject::invokeMethod(this, &MainWindow::show_config_problem, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() = default;
@@ -254,10 +247,6 @@ void MainWindow::message(const QString& text, int timeout_ms) {
 
 void MainWindow::show_box(MessageKind kind, const QString& title, const QString& text) {
     prompts_->show_message(this, kind, title, text);
-}
-
-void MainWindow::not_available() {
-    message(t(QString("Not available in this version yet")), 4000);
 }
 
 }  // namespace vf

@@ -211,9 +211,6 @@ private:
     void on_open_demo();
     void on_check_updates();
 
-    // Not yet available in this build: say so instead of doing nothing.
-    void not_available();
-
     void message(const QString& text, int timeout_ms = 0);
     void show_box(MessageKind kind, const QString& title, const QString& text);
 

@@ -148,6 +148,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::show_config_problem() {
+    const std::string& problem = context_.config_manager->load_problem();
+    if (problem.empty()) return;
+    show_box(MessageKind::Warning, t(QString("Settings")), QString::fromStdString(problem));
+}
+
 void MainWindow::on_language_changed(const QString& code) {
     if (code.toStdString() == config_.language) return;
     config_.language = code.toStdString();

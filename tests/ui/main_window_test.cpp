@@ -303,6 +303,20 @@ TEST(MainWindow, RecoveryOfferOpensTheAutosaveOrClearsTheLock) {
     }
 }
 
+TEST(MainWindow, BrokenSettingsFileIsReportedOnceAfterStart) {
+    QTemporaryDir dir;
+    const fs::path config = fs::path(dir.path().toStdString()) / "config";
+    test::write_file(config / "config.json", "{ this is not json");
+    test::ensure_widget_app();
+    test::PromptLog prompts;
+    auto context = AppContext::create_in(config);
+    MainWindow window(*context, nullptr, std::make_unique<test::FakePrompts>(prompts));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.front().startsWith("Settings|"));
+    window.close();
+}
+
 TEST(MainWindow, LanguageChoiceIsStoredAndAnnouncedOnce) {
     Window w;
     w.window->act_lang_en->trigger();  // already the configured language
