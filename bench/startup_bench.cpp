@@ -4,9 +4,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 
 #include "controllers/project_controller.h"
@@ -32,9 +33,12 @@ struct Sample {
         controller.set_input(KIND_SUBTITLE, (samples / "narration.srt").string());
         controller.set_input(KIND_AUDIO, (samples / "narration.wav").string());
         controller.set_input(KIND_IMAGES, (samples / "images").string());
-        QSignalSpy finished(&controller, &ProjectController::buildFinished);
+        QEventLoop loop;
+        QObject::connect(&controller, &ProjectController::buildFinished, &loop, &QEventLoop::quit);
+        QObject::connect(&controller, &ProjectController::buildFailed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         controller.build();
-        finished.wait(120000);
+        loop.exec();
         project_file = fs::path(dir.path().toStdString()) / "sample.json";
         controller.save(project_file.string());
     }

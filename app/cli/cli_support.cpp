@@ -28,13 +28,6 @@ void ProgressPrinter::done() {
     if (tty_) std::fprintf(stderr, "\n");
 }
 
-std::string take_value(const std::vector<std::string>& args, size_t& i,
-                       std::optional<std::string>& field) {
-    if (i + 1 >= args.size()) return args[i] + " needs a value";
-    field = args[++i];
-    return "";
-}
-
 OptionReader::OptionReader() {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOption(QCommandLineOption(QStringList{"h", "help"}));

@@ -22,11 +22,6 @@ private:
     std::string last_;
 };
 
-// Takes the value after the option at args[i] into field (advancing i); an error text
-// when the option is last, else empty.
-std::string take_value(const std::vector<std::string>& args, size_t& i,
-                       std::optional<std::string>& field);
-
 // A sub-command's options, read by QCommandLineParser; errors come back in this tool's
 // own words ("unknown option '--x'", "--story needs a value").
 class OptionReader {

@@ -71,48 +71,28 @@ std::string parse_percent(const std::string& text, CliOptions& o) {
 
 // Parses the options; returns an error text, or empty on success.
 std::string parse_options(const Args& args, CliOptions& o, bool& help) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::optional<std::string>& field) { return take_value(args, i, field); };
-        std::string err;
-        if (a == "--help" || a == "-h")
-            help = true;
-        else if (a == "--project")
-            err = value(o.project);
-        else if (a == "--template")
-            err = value(o.template_dir);
-        else if (a == "--out-dir")
-            err = value(o.out_dir);
-        else if (a == "--name")
-            err = value(o.name);
-        else if (a == "--debug-report")
-            err = value(o.debug_report);
-        else if (a == "--config-dir")
-            err = value(o.config_dir);
-        else if (a == "--no-loop-music")
-            o.loop_music = false;
-        else if (a == "--no-backup")
-            o.backup = false;
-        else if (a == "--captions")
-            o.captions = true;
-        else if (a == "--template-audio") {
-            std::optional<std::string> text;
-            err = value(text);
-            if (err.empty()) {
-                if (const auto which = parse_template_audio(*text))
-                    o.template_audio = *which;
-                else
-                    err = "--template-audio takes music, all or none";
-            }
-        } else if (a == "--music-volume") {
-            std::optional<std::string> text;
-            err = value(text);
-            if (err.empty()) err = parse_percent(*text, o);
-        } else {
-            err = "unknown option '" + a + "'";
-        }
-        if (!err.empty()) return err;
+    OptionReader reader;
+    for (const char* name : {"project", "template", "out-dir", "name", "debug-report", "config-dir",
+                             "template-audio", "music-volume"})
+        reader.add_value(name);
+    for (const char* name : {"no-loop-music", "no-backup", "captions"}) reader.add_flag(name);
+    if (std::string error = reader.parse(args); !error.empty()) return error;
+    help = reader.help_asked();
+    o.project = reader.value("project");
+    o.template_dir = reader.value("template");
+    o.out_dir = reader.value("out-dir");
+    o.name = reader.value("name");
+    o.debug_report = reader.value("debug-report");
+    o.config_dir = reader.value("config-dir");
+    o.loop_music = !reader.flag("no-loop-music");
+    o.backup = !reader.flag("no-backup");
+    o.captions = reader.flag("captions");
+    if (const auto text = reader.value("template-audio")) {
+        const auto which = parse_template_audio(*text);
+        if (!which) return "--template-audio takes music, all or none";
+        o.template_audio = *which;
     }
+    if (const auto text = reader.value("music-volume")) return parse_percent(*text, o);
     return "";
 }
 

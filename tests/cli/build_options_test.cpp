@@ -34,12 +34,19 @@ TEST(CliOptions, UsageErrorsKeepTheirWordsAndExitCode) {
          "velnor-fenzo-cli build: --threshold takes a number from 0 to 100"},
         {{"build", "--out", "x.json"},
          "velnor-fenzo-cli build: missing --images, --subtitles or --audio, --story"},
+        {{"export", "--bogus"}, "velnor-fenzo-cli export: unknown option '--bogus'"},
+        {{"export", "--template-audio", "loud"},
+         "velnor-fenzo-cli export: --template-audio takes music, all or none"},
+        {{"export", "--music-volume", "900"},
+         "velnor-fenzo-cli export: --music-volume takes a number from 0 to 400"},
+        {{"export", "--name"}, "velnor-fenzo-cli export: --name needs a value"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("Usage: velnor-fenzo-cli build"), std::string::npos);
+        const std::string usage = "Usage: velnor-fenzo-cli " + c.args.front().toStdString();
+        EXPECT_NE(r.err.find(usage), std::string::npos);
     }
 }
 

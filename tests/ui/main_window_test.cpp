@@ -124,8 +124,8 @@ TEST(MainWindow, DroppedInputsFillTheSlotsAndEnableTheBuild) {
     w.drop({samples() / "notes.pdf"});  // not an input: ignored
     EXPECT_FALSE(w.window->explorer().slot(KIND_STORY)->is_set());
     w.drop_sample_inputs();
-    for (const char* kind : {KIND_STORY, KIND_SUBTITLE, KIND_AUDIO, KIND_IMAGES})
-        EXPECT_TRUE(w.window->explorer().slot(kind)->is_set()) << kind;
+    for (const InputKind kind : {KIND_STORY, KIND_SUBTITLE, KIND_AUDIO, KIND_IMAGES})
+        EXPECT_TRUE(w.window->explorer().slot(kind)->is_set()) << input_kind_name(kind);
     EXPECT_TRUE(w.window->build_button()->isEnabled());
     EXPECT_TRUE(w.window->waveform_label().startsWith("narration.wav"));
     EXPECT_TRUE(w.window->windowTitle().startsWith("Untitled*"));

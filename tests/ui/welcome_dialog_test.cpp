@@ -69,7 +69,9 @@ TEST_F(WelcomeDialogTest, ClosesBeforeOpeningSomethingOverTheWindow) {
         EXPECT_EQ(runs_[0].key, c.key);
         EXPECT_EQ(runs_[0].welcome_visible, !c.closes) << c.key;
         EXPECT_EQ(dialog.isVisible(), !c.closes) << c.key;
-        if (c.closes) EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.key;
+        if (c.closes) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.key;
+        }
         current_ = nullptr;
     }
 }
