@@ -20,6 +20,8 @@ inline QApplication* widget_app() {
     return app;
 }
 
-inline void ensure_widget_app() { widget_app(); }
+inline void ensure_widget_app() {
+    widget_app();
+}
 
 }  // namespace vf::test
