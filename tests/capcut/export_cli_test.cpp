@@ -45,8 +45,8 @@ TEST(ExportCommandTest, ExportsASavedProjectAndFailsVisibly) {
     std::string text;
     EXPECT_EQ(run_cli("export --help", temp / "help.txt", text), 0);
     EXPECT_NE(text.find("--music-volume PERCENT"), std::string::npos);
-    EXPECT_EQ(run_cli("export --project x.json", temp / "usage.txt", text), 2);
     EXPECT_NE(text.find("--template-audio WHICH"), std::string::npos);
+    EXPECT_EQ(run_cli("export --project x.json", temp / "usage.txt", text), 2);
     for (const char* refused :
          {" --name ../escape", " --name CON", " --template-audio loud", " --template-audio"})
         EXPECT_EQ(run_cli("export " + common + refused, temp / "refused.txt", text), 2) << refused;

@@ -13,16 +13,9 @@
 
 #include "i18n/i18n.h"
 #include "ui/dialogs/dialog_seams.h"
+#include "ui/widget_app.h"
 
 namespace vf::test {
-
-inline void ensure_widget_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives as long as the test executable
-}
 
 template <typename T = QWidget>
 T* child(QWidget& parent, const char* name) {

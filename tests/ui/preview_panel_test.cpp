@@ -14,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "timeline/timeline_model.h"
+#include "ui/widget_app.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_navigation.h"
 #include "ui/widgets/preview_text.h"
@@ -23,14 +24,7 @@
 namespace vf {
 namespace {
 
-void ensure_widget_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "vf-ui-tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+using test::ensure_widget_app;
 
 Clip clip(int scene, const std::string& image, double start, double end) {
     Clip c;

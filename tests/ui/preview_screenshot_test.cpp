@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "timeline/timeline_builder.h"
 #include "timeline/timeline_model.h"
+#include "ui/widget_app.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
 #include "utils/image_cache.h"
@@ -19,14 +20,7 @@
 namespace vf {
 namespace {
 
-void ensure_widget_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "vf-ui-tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+using test::ensure_widget_app;
 
 TEST(PreviewScreenshot, SampleProjectAtACut) {
     ensure_widget_app();

@@ -46,6 +46,7 @@ TEST(RecoveryChild, DISABLED_ChangeAutosaveAndWait) {
 }
 
 TEST(RecoveryProcess, KilledWindowIsRecoveredOnTheNextStart) {
+    test::ensure_widget_app();  // the program's own path comes from the application object
     QTemporaryDir dir;
     const fs::path config = fs::path(dir.path().toStdString()) / "config";
     QProcess child;

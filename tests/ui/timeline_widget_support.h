@@ -10,18 +10,10 @@
 
 #include "models/project.h"
 #include "timeline/timeline_model.h"
+#include "ui/widget_app.h"
 #include "ui/widgets/timeline/thumbnail_source.h"
 
 namespace vf::test {
-
-inline void ensure_widget_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "vf-ui-tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
 
 inline Clip clip_of(double start, double end, int scene, const std::string& image) {
     Clip c;
