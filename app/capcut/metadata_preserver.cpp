@@ -10,6 +10,7 @@
 
 #include "capcut/capcut_types.h"
 #include "capcut/json_values.h"
+#include "utils/json_guard.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -29,31 +30,6 @@ std::string not_plain_json(const std::string& name, const std::string& parser_er
            "template looks encrypted or comes from an unsupported CapCut version. Use a "
            "template saved by a CapCut version that writes plain JSON. (" +
            parser_error + ")";
-}
-
-// Offset of the first bracket that opens a level beyond MAX_JSON_DEPTH, or npos.
-size_t too_deep_at(std::string_view text) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MAX_JSON_DEPTH) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return std::string_view::npos;
 }
 
 void escape_into(const std::string& text, std::string& out) {
@@ -243,7 +219,7 @@ Json parse_json_document(std::string_view text, const std::string& name) {
     // document that has one is not plain JSON in the sense CapCut needs.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         throw AnalyzerError(not_plain_json(name, "byte-order mark at the start of the file"));
-    if (const size_t at = too_deep_at(text); at != std::string_view::npos)
+    if (const size_t at = json_nesting_excess(text, MAX_JSON_DEPTH); at != std::string_view::npos)
         throw AnalyzerError(not_plain_json(name, "nesting deeper than " +
                                                      std::to_string(MAX_JSON_DEPTH) +
                                                      " levels at byte " + std::to_string(at)));
