@@ -113,6 +113,30 @@ BENCHMARK(BM_MatchPipelineMatrix)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// Order pruning over N matched blocks that mostly follow the story, with a stray
+// earlier scene every seventh block: the pass must stay near-linear in N.
+void BM_PruneNonmonotonic(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<vf::Subtitle> subtitles;
+    std::vector<vf::MatchResult> matches;
+    for (int i = 0; i < n; ++i) {
+        subtitles.push_back(vf::Subtitle{i, i * 2.0, i * 2.0 + 2.0, "a b c", "a b c"});
+        vf::MatchResult r;
+        r.subtitle_index = i;
+        r.scene_number = i % 7 == 3 ? i / 20 : i / 2;
+        r.score = 80;
+        r.matched = true;
+        matches.push_back(r);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<vf::MatchResult> work = matches;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(vf::SceneMatcher().prune_nonmonotonic(subtitles, work));
+    }
+}
+BENCHMARK(BM_PruneNonmonotonic)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -25,8 +25,10 @@ std::pair<std::vector<ClipSpec>, ValidationReport> TimelineConverter::convert(
     }
 
     specs.reserve(clips.size());
+    // One index for the whole timeline: a lookup by map would confirm the map per clip.
+    const std::shared_ptr<ImageIndex> images = image_index(project.images);
     for (const Clip* clip : clips) {
-        const auto path = resolve_image(project.images, clip->image);
+        const auto path = images->resolve(clip->image);
         if (!path) {
             report.error("TL_IMAGE",
                          fmt::format("Image file not found for clip '{}' (scene {}, {:.3f}s)",

@@ -87,6 +87,40 @@ std::u32string tail_of(const std::u32string& text, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Fenwick tree of prefix maxima: the heaviest chain ending at a rank up to r, the
+// earliest such chain end on ties.
+class ChainTree {
+public:
+    struct Entry {
+        long long weight = 0;
+        long long position = -1;
+    };
+    explicit ChainTree(size_t size) : nodes_(size + 1) {}
+
+    Entry best_up_to(size_t rank) const {
+        Entry best;
+        for (size_t i = rank + 1; i > 0; i -= i & (~i + 1)) best = better(best, nodes_[i]);
+        return best;
+    }
+    void offer(size_t rank, Entry entry) {
+        for (size_t i = rank + 1; i < nodes_.size(); i += i & (~i + 1))
+            nodes_[i] = better(nodes_[i], entry);
+    }
+
+private:
+    static Entry better(const Entry& a, const Entry& b) {
+        if (a.weight != b.weight) return a.weight > b.weight ? a : b;
+        if (a.position < 0) return b;
+        if (b.position < 0) return a;
+        return a.position < b.position ? a : b;
+    }
+    std::vector<Entry> nodes_;
+};
+
+}  // namespace
+
 int SceneMatcher::prune_nonmonotonic(const std::vector<Subtitle>& subtitles,
                                      std::vector<MatchResult>& results) const {
     std::unordered_map<int, size_t> words;
@@ -101,19 +135,27 @@ int SceneMatcher::prune_nonmonotonic(const std::vector<Subtitle>& subtitles,
     const size_t n = taken.size();
     std::vector<long long> best(n);
     std::vector<long long> pred(n, -1);
+    // Heaviest chain of non-decreasing scene numbers in subtitle order. A prefix-maximum
+    // tree over the scene numbers' ranks finds each block's best predecessor in
+    // O(log n); among equally heavy predecessors the earliest wins.
+    std::vector<int> ranks;
+    ranks.reserve(n);
+    for (const MatchResult* r : taken) ranks.push_back(*r->scene_number);
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    ChainTree tree(ranks.size());
     for (size_t i = 0; i < n; ++i) {
         long long weight = MANUAL_WEIGHT;
         if (!taken[i]->manual) {
             auto it = words.find(taken[i]->subtitle_index);
             weight = it == words.end() ? 1 : static_cast<long long>(it->second);
         }
-        best[i] = weight;
-        for (size_t j = 0; j < i; ++j) {
-            if (*taken[j]->scene_number <= *taken[i]->scene_number && best[j] + weight > best[i]) {
-                best[i] = best[j] + weight;
-                pred[i] = static_cast<long long>(j);
-            }
-        }
+        const size_t rank = static_cast<size_t>(
+            std::lower_bound(ranks.begin(), ranks.end(), *taken[i]->scene_number) - ranks.begin());
+        const ChainTree::Entry before = tree.best_up_to(rank);
+        best[i] = before.weight + weight;
+        pred[i] = before.weight > 0 ? before.position : -1;
+        tree.offer(rank, {best[i], static_cast<long long>(i)});
     }
     std::vector<bool> in_chain(n, false);
     if (n > 0) {

@@ -1,6 +1,9 @@
 // Order pruning and rescue on small hand-built timelines of blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "matching/scene_matcher.h"
 
 namespace vf {
@@ -83,6 +86,57 @@ TEST(SceneMatcherPrune, KeepsHeaviestNonFallingChain) {
             }
         }
         EXPECT_EQ(dropped, expected_dropped) << c.name;
+    }
+}
+
+// The chain pruning keeps must be the one the plain quadratic recurrence defines:
+// heaviest chain of non-decreasing scenes, the earliest predecessor and end on ties.
+std::vector<bool> reference_chain(const std::vector<Block>& blocks) {
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].scene != 0) taken.push_back(i);
+    const size_t n = taken.size();
+    std::vector<long long> best(n);
+    std::vector<long long> pred(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Block& b = blocks[taken[i]];
+        const long long weight =
+            b.manual ? 1000000000LL
+                     : static_cast<long long>(1 + std::count(b.text.begin(), b.text.end(), ' '));
+        best[i] = weight;
+        for (size_t j = 0; j < i; ++j) {
+            if (blocks[taken[j]].scene <= b.scene && best[j] + weight > best[i]) {
+                best[i] = best[j] + weight;
+                pred[i] = static_cast<long long>(j);
+            }
+        }
+    }
+    std::vector<bool> kept(blocks.size(), false);
+    if (n == 0) return kept;
+    for (long long at = std::max_element(best.begin(), best.end()) - best.begin(); at >= 0;
+         at = pred[static_cast<size_t>(at)])
+        kept[taken[static_cast<size_t>(at)]] = true;
+    for (size_t i : taken)
+        if (blocks[i].manual) kept[i] = true;
+    return kept;
+}
+
+TEST(SceneMatcherPrune, AgreesWithQuadraticChainOnRandomTimelines) {
+    std::mt19937 random(20261216);
+    const std::vector<std::string> texts{"a", "a b", "a b c", "a b c d e"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Block> blocks(random() % 40);
+        const int scenes = 1 + static_cast<int>(random() % 12);
+        for (Block& b : blocks) {
+            b.text = texts[random() % texts.size()];
+            b.scene = static_cast<int>(random() % (scenes + 1));
+            b.manual = b.scene != 0 && random() % 20 == 0;
+        }
+        Timeline t = timeline_of(blocks);
+        SceneMatcher().prune_nonmonotonic(t.subtitles, t.results);
+        const std::vector<bool> kept = reference_chain(blocks);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_EQ(t.results[i].matched, kept[i]) << "round " << round << " block " << i;
     }
 }
 

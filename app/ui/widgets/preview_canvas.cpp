@@ -35,6 +35,7 @@ void PreviewCanvas::set_sources(const TimelineModel* model, const std::vector<Su
     model_ = model;
     subtitles_ = subtitles;
     images_ = images;
+    image_index_.reset();
     cache_ = cache;
     starts_.clear();
     if (subtitles_) {
@@ -55,7 +56,11 @@ const Clip* PreviewCanvas::current_clip() const {
 
 std::string PreviewCanvas::path_of(const Clip& clip) const {
     if (!images_ || clip.image.empty()) return {};
-    return resolve_image(*images_, clip.image).value_or(std::string());
+    // Kept per image map (picking an image for a clip only ever adds entries), so a
+    // frame's lookup does not confirm the whole map.
+    if (!image_index_ || image_index_->entry_count() != images_->size())
+        image_index_ = image_index(*images_);
+    return image_index_->resolve(clip.image).value_or(std::string());
 }
 
 std::string PreviewCanvas::current_image_path() const {

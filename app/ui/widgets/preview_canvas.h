@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ private:
     const std::vector<Subtitle>* subtitles_ = nullptr;
     std::vector<double> starts_;
     const ImageMap* images_ = nullptr;
+    mutable std::shared_ptr<ImageIndex> image_index_;
     ImageCache* cache_ = nullptr;
     double time_ = 0.0;
     std::optional<std::string> clip_id_;

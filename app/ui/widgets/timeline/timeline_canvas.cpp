@@ -152,7 +152,9 @@ QPixmap TimelineCanvas::thumbnail_for(const Clip& clip, int height) {
     if (!thumbnails_ || !images_) return {};
     // One index per image map: resolving through it is constant time and memoized, where
     // a lookup by map would confirm the whole map on every call.
-    if (!image_index_) image_index_ = image_index(*images_);
+    // Picking an image for a clip only ever adds entries, so a grown map needs a new index.
+    if (!image_index_ || image_index_->entry_count() != images_->size())
+        image_index_ = image_index(*images_);
     const std::optional<std::string> path = image_index_->resolve(clip.image);
     if (!path) return {};
     return thumbnails_->thumbnail(QString::fromStdString(*path), height);
