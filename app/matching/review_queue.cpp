@@ -103,6 +103,13 @@ void ReviewQueue::update(const Project* project) {
     }
 }
 
+std::optional<ReviewReason> ReviewQueue::reason_at(size_t row) const {
+    if (!contains_row(row)) return std::nullopt;
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), row,
+                                     [](const ReviewEntry& e, size_t r) { return e.row < r; });
+    return it->reason;
+}
+
 std::optional<ReviewEntry> ReviewQueue::next_after(std::optional<size_t> row) const {
     const auto it = row ? std::upper_bound(entries_.begin(), entries_.end(), *row,
                                            [](size_t r, const ReviewEntry& e) { return r < e.row; })

@@ -55,6 +55,7 @@ public:
     const std::vector<ReviewEntry>& entries() const { return entries_; }
     size_t size() const { return entries_.size(); }
     bool contains_row(size_t row) const { return row < doubtful_.size() && doubtful_[row]; }
+    std::optional<ReviewReason> reason_at(size_t row) const;
     // The first entry after / the last entry before a subtitle row (none: from the ends).
     std::optional<ReviewEntry> next_after(std::optional<size_t> row) const;
     std::optional<ReviewEntry> previous_before(std::optional<size_t> row) const;
