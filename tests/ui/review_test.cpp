@@ -25,6 +25,7 @@
 #include "ui/main_window.h"
 #include "ui/panels/explanation_html.h"
 #include "ui/panels/inspector_panel.h"
+#include "ui/style.h"
 #include "ui/widget_app.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
@@ -211,7 +212,8 @@ TEST(Review, NeedsReviewFilterAndTheExplainedMatch) {
     EXPECT_TRUE(text.contains("Another scene scores almost as high")) << text.toStdString();
     EXPECT_TRUE(text.contains("token_set_ratio")) << text.toStdString();
     // The runner-up: scene 4 at the same composite.
-    EXPECT_TRUE(text.contains("Runners-up\nScene 4  95.0")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Runners-up: Scene 4\u00a095.0")))
+        << text.toStdString();
     const QString html = w.inspector().explanation()->toHtml();
     EXPECT_TRUE(html.contains("keeper")) << html.toStdString();
     EXPECT_TRUE(html.contains("#6b5312")) << html.toStdString();
@@ -221,6 +223,11 @@ TEST(Review, NeedsReviewFilterAndTheExplainedMatch) {
 // look at (run under Xvfb for the real platform's fonts).
 TEST(Review, ScreenshotOfAnExplainedMatch) {
     ReviewWindow w;
+    // The program's own dark theme, put back afterwards for the other tests.
+    QApplication* app = test::widget_app();
+    const QPalette palette = app->palette();
+    const QString sheet = app->styleSheet();
+    apply_dark_theme(*app);
     w.window->resize(1500, 940);
     ASSERT_TRUE(w.build());
     w.key(Qt::Key_N);
@@ -232,6 +239,8 @@ TEST(Review, ScreenshotOfAnExplainedMatch) {
     const auto file = test::binary_dir() / "review-explained-match.png";
     ASSERT_TRUE(w.window->grab().save(QString::fromStdString(file.string())));
     std::printf("review screenshot: %s\n", file.string().c_str());
+    app->setPalette(palette);
+    app->setStyleSheet(sheet);
 }
 
 }  // namespace

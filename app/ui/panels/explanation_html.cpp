@@ -1,5 +1,7 @@
 #include "ui/panels/explanation_html.h"
 
+#include <QStringList>
+
 #include "i18n/i18n.h"
 
 namespace vf {
@@ -14,9 +16,13 @@ QString scene_label(int scene_number) {
     return t(QString("Scene")) + " " + QString::number(scene_number);
 }
 
-QString heading(const char* text) {
-    return "<div style=\"color:#8a8d99; margin-top:6px;\">" + t(QString(text)) + "</div>";
+// A dock is short: every part is one paragraph led by its dim title.
+QString part(const char* title, const QString& body) {
+    return "<div style=\"margin-top:4px;\"><span style=\"color:#8a8d99;\">" + t(QString(title)) +
+           ":</span> " + body + "</div>";
 }
+
+const char* SEPARATOR = "&nbsp;&nbsp;&middot;&nbsp;&nbsp;";
 
 }  // namespace
 
@@ -62,34 +68,28 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene, const Mat
     html += e.scene_number ? "<b>" + scene_label(*e.scene_number) + "</b>&nbsp;&nbsp;" +
                                  t(QString("Composite")) + " <b>" + number(e.composite) + "</b>"
                            : "<b>" + t(QString("No scene")) + "</b>";
-    if (doubt)
-        html += "&nbsp;&nbsp;<span style=\"color:#e5b567;\">" +
-                review_reason_text(*doubt).toHtmlEscaped() + "</span>";
     html += "</div>";
-
-    html += heading("Subtitle");
-    html += "<div>" +
-            highlighted_html(subtitle.text, shared_word_spans(subtitle.text, e.shared_words)) +
-            "</div>";
-    if (scene) {
-        html += heading("Scene");
-        html += "<div>" +
-                highlighted_html(scene->text, shared_word_spans(scene->text, e.shared_words)) +
+    if (doubt)
+        html += "<div style=\"color:#e5b567;\">" + review_reason_text(*doubt).toHtmlEscaped() +
                 "</div>";
-    }
+
+    html += part("Subtitle",
+                 highlighted_html(subtitle.text, shared_word_spans(subtitle.text, e.shared_words)));
+    if (scene)
+        html += part("Scene",
+                     highlighted_html(scene->text, shared_word_spans(scene->text, e.shared_words)));
     if (!e.details.empty()) {
-        html += heading("Detail scores");
-        html += "<table cellspacing=\"0\" cellpadding=\"1\">";
+        QStringList scores;
         for (const auto& [name, value] : e.details.items())
-            html += "<tr><td>" + QString::fromStdString(name).toHtmlEscaped() +
-                    "</td><td align=\"right\">&nbsp;&nbsp;" + number(value) + "</td></tr>";
-        html += "</table>";
+            scores << QString::fromStdString(name).toHtmlEscaped() + " <b>" + number(value) +
+                          "</b>";
+        html += part("Detail scores", scores.join(SEPARATOR));
     }
-    html += heading(e.scene_number ? "Runners-up" : "Closest scenes");
-    if (e.runners_up.empty()) html += "<div>&mdash;</div>";
+    QStringList others;
     for (const RunnerUp& r : e.runners_up)
-        html += "<div>" + scene_label(r.scene_number) + "&nbsp;&nbsp;<b>" + number(r.score) +
-                "</b></div>";
+        others << scene_label(r.scene_number) + "&nbsp;<b>" + number(r.score) + "</b>";
+    html += part(e.scene_number ? "Runners-up" : "Closest scenes",
+                 others.isEmpty() ? QString("&mdash;") : others.join(SEPARATOR));
     return html;
 }
 

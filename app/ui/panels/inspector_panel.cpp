@@ -24,23 +24,28 @@ namespace vf {
 void MatchFilterProxy::set_filters(const QString& status, const QString& text) {
     status_ = status;
     text_ = text.toLower();
-    invalidateFilter();
+    // One layout change instead of a removal or insertion per run of rows: on tens of
+    // thousands of rows the view's per-range updates cost seconds.
+    invalidate();
 }
 
 bool MatchFilterProxy::filterAcceptsRow(int source_row, const QModelIndex& parent) const {
     const QAbstractItemModel* model = sourceModel();
-    const QString status =
-        model->index(source_row, 0, parent).data(MatchTableModel::STATUS_ROLE).toString();
+    const auto* matches = qobject_cast<const MatchTableModel*>(model);
     if (status_ == REVIEW_FILTER) {
         if (!queue_ || !queue_->contains_row(static_cast<size_t>(source_row))) return false;
-    } else if (status_ != "All" && status_ != status) {
+    } else if (status_ != "All" && status_ != model->index(source_row, 0, parent)
+                                                  .data(MatchTableModel::STATUS_ROLE)
+                                                  .toString()) {
         return false;
     }
     if (text_.isEmpty()) return true;
     const auto cell = [&](int column) {
         return model->index(source_row, column, parent).data().toString().toLower();
     };
-    return cell(MatchTableModel::Text).contains(text_) ||
+    // The subtitle texts are lowered once per project, not on every keystroke.
+    return (matches ? matches->lowered_text(source_row) : cell(MatchTableModel::Text))
+               .contains(text_) ||
            cell(MatchTableModel::Image).contains(text_);
 }
 
