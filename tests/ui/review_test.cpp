@@ -212,8 +212,7 @@ TEST(Review, NeedsReviewFilterAndTheExplainedMatch) {
     EXPECT_TRUE(text.contains("Another scene scores almost as high")) << text.toStdString();
     EXPECT_TRUE(text.contains("token_set_ratio")) << text.toStdString();
     // The runner-up: scene 4 at the same composite.
-    EXPECT_TRUE(text.contains(QString::fromUtf8("Runners-up: Scene 4\u00a095.0")))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains("Runners-up: Scene 4 95.0")) << text.toStdString();
     const QString html = w.inspector().explanation()->toHtml();
     EXPECT_TRUE(html.contains("keeper")) << html.toStdString();
     EXPECT_TRUE(html.contains("#6b5312")) << html.toStdString();

@@ -81,7 +81,7 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene, const Mat
     if (!e.details.empty()) {
         QStringList scores;
         for (const auto& [name, value] : e.details.items())
-            scores << QString::fromStdString(name).toHtmlEscaped() + " <b>" + number(value) +
+            scores << QString::fromStdString(name).toHtmlEscaped() + "&nbsp;<b>" + number(value) +
                           "</b>";
         html += part("Detail scores", scores.join(SEPARATOR));
     }
