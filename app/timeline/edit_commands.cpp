@@ -301,4 +301,41 @@ void OverrideMatchCommand::undo() {
     model_.notify_matches_changed();
 }
 
+// ---- AcceptMatchCommand
+
+AcceptMatchCommand::AcceptMatchCommand(TimelineModel& model, const MatchResult& match, int scene,
+                                       std::optional<std::string> image)
+    : QUndoCommand(history_text("Accept Match")),
+      model_(model),
+      subtitle_index_(match.subtitle_index),
+      snapshot_(match),
+      scene_(scene),
+      image_(std::move(image)) {}
+
+MatchResult* AcceptMatchCommand::target() {
+    Project* project = model_.project();
+    MatchResult* match = project ? project->match_for_subtitle(subtitle_index_) : nullptr;
+    return still_there(*this, match != nullptr,
+                       "the match of subtitle " + std::to_string(subtitle_index_))
+               ? match
+               : nullptr;
+}
+
+void AcceptMatchCommand::redo() {
+    MatchResult* match = target();
+    if (!match) return;
+    match->scene_number = scene_;
+    match->image = image_;
+    match->matched = true;
+    match->manual = true;
+    model_.notify_matches_changed();
+}
+
+void AcceptMatchCommand::undo() {
+    MatchResult* match = target();
+    if (!match) return;
+    *match = snapshot_;
+    model_.notify_matches_changed();
+}
+
 }  // namespace vf

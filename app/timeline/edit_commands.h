@@ -144,4 +144,24 @@ private:
     std::vector<Clip> prepared_;
 };
 
+// Takes the timeline at a subtitle as right: its match becomes the user's own, naming the
+// scene and image the timeline shows there. No clip changes, so accepting never moves a
+// cut; later builds and the review of doubtful matches treat it like an override.
+class AcceptMatchCommand : public QUndoCommand {
+public:
+    AcceptMatchCommand(TimelineModel& model, const MatchResult& match, int scene,
+                       std::optional<std::string> image);
+    void redo() override;
+    void undo() override;
+
+private:
+    MatchResult* target();
+
+    TimelineModel& model_;
+    int subtitle_index_;
+    MatchResult snapshot_;
+    int scene_;
+    std::optional<std::string> image_;
+};
+
 }  // namespace vf

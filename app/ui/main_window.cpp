@@ -213,6 +213,8 @@ void MainWindow::on_project_changed() {
     playback_->seek(playhead);
     start_waveform();
     refresh_all_panels();
+    // Once per build or load: the costly part of the review queue.
+    find_close_runner_ups();
 }
 
 void MainWindow::on_stats_changed(const Statistics& stats) {

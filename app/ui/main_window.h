@@ -123,6 +123,11 @@ public:
     QAction* act_go_end = nullptr;
     QAction* act_lang_tr = nullptr;
     QAction* act_lang_en = nullptr;
+    QAction* act_next_review = nullptr;
+    QAction* act_prev_review = nullptr;
+    QAction* act_play_review = nullptr;
+    QAction* act_accept_match = nullptr;
+    QLabel* review_label() const { return review_label_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -202,6 +207,18 @@ private:
     void on_focus_search();
     void seek(double seconds);
 
+    // The review of doubtful cuts (main_window_review.cpp).
+    void build_review_actions();
+    void on_next_review();
+    void on_prev_review();
+    void step_review(bool forward);
+    void go_to_review(size_t row);
+    void on_play_review();
+    void on_accept_current();
+    void on_accept_match(int subtitle_index);
+    void on_review_changed(int count);
+    void find_close_runner_ups();
+
     // Templates (main_window_templates.cpp).
     void reload_default_template();
     void on_select_template();
@@ -248,6 +265,7 @@ private:
     QPushButton* template_button_ = nullptr;
     QPushButton* export_button_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* review_label_ = nullptr;
     QMenu* recent_menu_ = nullptr;
 };
 

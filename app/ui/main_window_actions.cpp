@@ -141,6 +141,8 @@ void MainWindow::build_menus() {
     act_lang_tr = add_language("Türkçe", "tr");
     act_lang_en = add_language("English", "en");
 
+    build_review_actions();
+
     QMenu* help = menuBar()->addMenu(t(QString("&Help")));
     act_guide = make_action("User Guide", shortcut_list({QKeySequence::HelpContents}), nullptr);
     connect(act_guide, &QAction::triggered, this, [this] { help_->open_user_guide(this); });

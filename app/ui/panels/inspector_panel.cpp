@@ -6,10 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
+#include "matching/match_explanation.h"
+#include "matching/scene_matcher.h"
+#include "models/project.h"
+#include "ui/panels/explanation_html.h"
 #include "ui/panels/match_table_model.h"
 #include "ui/panels/scene_chooser_dialog.h"
 
@@ -18,19 +24,28 @@ namespace vf {
 void MatchFilterProxy::set_filters(const QString& status, const QString& text) {
     status_ = status;
     text_ = text.toLower();
-    invalidateFilter();
+    // One layout change instead of a removal or insertion per run of rows: on tens of
+    // thousands of rows the view's per-range updates cost seconds.
+    invalidate();
 }
 
 bool MatchFilterProxy::filterAcceptsRow(int source_row, const QModelIndex& parent) const {
     const QAbstractItemModel* model = sourceModel();
-    const QString status =
-        model->index(source_row, 0, parent).data(MatchTableModel::STATUS_ROLE).toString();
-    if (status_ != "All" && status_ != status) return false;
+    const auto* matches = qobject_cast<const MatchTableModel*>(model);
+    if (status_ == REVIEW_FILTER) {
+        if (!queue_ || !queue_->contains_row(static_cast<size_t>(source_row))) return false;
+    } else if (status_ != "All" && status_ != model->index(source_row, 0, parent)
+                                                  .data(MatchTableModel::STATUS_ROLE)
+                                                  .toString()) {
+        return false;
+    }
     if (text_.isEmpty()) return true;
     const auto cell = [&](int column) {
         return model->index(source_row, column, parent).data().toString().toLower();
     };
-    return cell(MatchTableModel::Text).contains(text_) ||
+    // The subtitle texts are lowered once per project, not on every keystroke.
+    return (matches ? matches->lowered_text(source_row) : cell(MatchTableModel::Text))
+               .contains(text_) ||
            cell(MatchTableModel::Image).contains(text_);
 }
 
@@ -42,6 +57,7 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     status_ = new QComboBox(this);
     for (const char* word : {"All", "MATCHED", "UNMATCHED", "MANUAL"})
         status_->addItem(t(QString(word)), QString(word));
+    status_->addItem(t(QString("Needs review")), QString(REVIEW_FILTER));
     text_ = new QLineEdit(this);
     text_->setPlaceholderText(t(QString("Filter by subtitle or image...")));
     text_->setClearButtonEnabled(true);
@@ -49,16 +65,22 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     count_->setStyleSheet("color: #8a8d99;");
     override_ = new QPushButton(t(QString("Override Match...")), this);
     override_->setEnabled(false);
+    accept_ = new QPushButton(t(QString("Accept Match")), this);
+    accept_->setToolTip(t(QString("Take this decision as right: the match becomes your own")));
+    accept_->setEnabled(false);
     top->addWidget(status_);
     top->addWidget(text_, 1);
     top->addWidget(count_);
+    top->addWidget(accept_);
     top->addWidget(override_);
     layout->addLayout(top);
 
     model_ = new MatchTableModel(this);
     proxy_ = new MatchFilterProxy(this);
     proxy_->setSourceModel(model_);
-    table_ = new QTableView(this);
+    proxy_->set_review_queue(&review_);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    table_ = new QTableView(split);
     table_->setModel(proxy_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -68,7 +90,15 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     table_->horizontalHeader()->setStretchLastSection(false);
     const int widths[] = {46, 76, 380, 84, 60, 120, 90};
     for (int i = 0; i < 7; ++i) table_->setColumnWidth(i, widths[i]);
-    layout->addWidget(table_, 1);
+    explanation_ = new QTextBrowser(split);
+    explanation_->setOpenLinks(false);
+    explanation_->setMinimumWidth(240);
+    split->addWidget(table_);
+    split->addWidget(explanation_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setSizes({900, 340});
+    layout->addWidget(split, 1);
 
     chooser_ = [](const Project& project, QWidget* parent) -> std::optional<int> {
         SceneChooserDialog dialog(project, parent);
@@ -82,20 +112,100 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     });
     connect(table_, &QTableView::doubleClicked, this, &InspectorPanel::on_override);
     connect(override_, &QPushButton::clicked, this, &InspectorPanel::on_override);
+    connect(accept_, &QPushButton::clicked, this, [this] {
+        if (const auto row = current_row()) emit acceptRequested(project_->subtitles[*row].index);
+    });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { override_->setEnabled(table_->currentIndex().isValid()); });
+            &InspectorPanel::on_current_changed);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &InspectorPanel::on_current_changed);
     update_count();
+}
+
+void InspectorPanel::set_matcher(const SceneMatcher* matcher) {
+    matcher_ = matcher;
+    explained_.reset();
+    if (matcher_) review_.set_threshold(matcher_->threshold);
+    update_review();
+}
+
+void InspectorPanel::set_close_runner_ups(CloseRunnerUps close) {
+    review_.set_close_runner_ups(std::move(close));
+    update_review();
+    // The filter reads the queue, which the model's data does not show.
+    if (status_->currentData().toString() == REVIEW_FILTER) apply_filters();
 }
 
 void InspectorPanel::set_project(const Project* project) {
     project_ = project;
+    explained_.reset();
+    review_.update(project_);
     model_->set_project(project);
     update_count();
+    on_current_changed();
+    emit reviewChanged(static_cast<int>(review_.size()));
 }
 
 void InspectorPanel::refresh() {
+    // The queue first: the proxy re-filters as the model announces its change.
+    review_.update(project_);
     model_->refresh();
     update_count();
+    on_current_changed();
+    emit reviewChanged(static_cast<int>(review_.size()));
+}
+
+void InspectorPanel::update_review() {
+    review_.update(project_);
+    on_current_changed();
+    emit reviewChanged(static_cast<int>(review_.size()));
+}
+
+std::optional<size_t> InspectorPanel::current_row() const {
+    const QModelIndex current = proxy_->mapToSource(table_->currentIndex());
+    if (!current.isValid() || !project_) return std::nullopt;
+    const auto row = static_cast<size_t>(current.row());
+    if (row >= project_->subtitles.size()) return std::nullopt;
+    return row;
+}
+
+bool InspectorPanel::select_row(size_t row) {
+    const QModelIndex source = model_->index(static_cast<int>(row), 0);
+    const QModelIndex index = proxy_->mapFromSource(source);
+    if (!index.isValid()) return false;
+    table_->setCurrentIndex(index);
+    table_->selectRow(index.row());
+    table_->scrollTo(index);
+    return true;
+}
+
+void InspectorPanel::on_current_changed() {
+    const auto row = current_row();
+    override_->setEnabled(row.has_value());
+    accept_->setEnabled(row && review_.contains_row(*row));
+    show_explanation();
+}
+
+void InspectorPanel::show_explanation() {
+    const auto row = current_row();
+    // Refreshes come with every clip edit; the scores only change with the match itself.
+    const MatchResult* match =
+        row ? project_->match_for_subtitle(project_->subtitles[*row].index) : nullptr;
+    ExplainedKey key{row, matcher_ != nullptr,
+                     match ? std::optional<MatchResult>(*match) : std::nullopt,
+                     row ? review_.reason_at(*row) : std::nullopt};
+    if (explained_ && *explained_ == key) return;
+    explained_ = std::move(key);
+    if (!row || !matcher_) {
+        explanation_->setHtml("<div style=\"color:#8a8d99;\">" +
+                              t(QString("Select a subtitle to see why it got its scene.")) +
+                              "</div>");
+        return;
+    }
+    const Subtitle& subtitle = project_->subtitles[*row];
+    const MatchExplanation e = explain_match(*matcher_, subtitle, project_->scenes, match);
+    const Scene* scene = e.scene_number ? project_->scene_by_number(*e.scene_number) : nullptr;
+    explanation_->setHtml(explanation_html(subtitle, scene, e, review_.reason_at(*row)));
 }
 
 void InspectorPanel::apply_filters() {

@@ -6,22 +6,31 @@
 #include <functional>
 #include <optional>
 
+#include "matching/review_queue.h"
+#include "models/project.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTextBrowser;
 
 namespace vf {
 
-struct Project;
 class MatchTableModel;
+class SceneMatcher;
+
+// The status filter's word for the subtitles of the review queue.
+inline constexpr const char* REVIEW_FILTER = "REVIEW";
 
 class MatchFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void set_filters(const QString& status, const QString& text);
+    // The queue the "Needs review" filter reads; not owned.
+    void set_review_queue(const ReviewQueue* queue) { queue_ = queue; }
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
@@ -29,6 +38,7 @@ protected:
 private:
     QString status_ = "All";
     QString text_;
+    const ReviewQueue* queue_ = nullptr;
 };
 
 class InspectorPanel : public QWidget {
@@ -43,21 +53,40 @@ public:
     void set_project(const Project* project);
     void refresh();
     void set_scene_chooser(SceneChooser chooser) { chooser_ = std::move(chooser); }
+    // The scorers the explanation of the selected row is computed with; not owned.
+    void set_matcher(const SceneMatcher* matcher);
+    // Runners-up found close after a build; the queue follows every later edit itself.
+    void set_close_runner_ups(CloseRunnerUps close);
+
+    const ReviewQueue& review_queue() const { return review_; }
+    // Subtitle row of the table's current row, if any.
+    std::optional<size_t> current_row() const;
+    // Makes a subtitle row current and visible; false when the filters hide it.
+    bool select_row(size_t row);
 
     QComboBox* status_filter() const { return status_; }
     QLineEdit* text_filter() const { return text_; }
     QTableView* table() const { return table_; }
     QPushButton* override_button() const { return override_; }
+    QPushButton* accept_button() const { return accept_; }
+    QTextBrowser* explanation() const { return explanation_; }
     QString count_text() const;
 
 signals:
     void seekRequested(double seconds);
     void overrideRequested(int subtitle_index, int scene_number);
+    // The user takes the current row's decision as right.
+    void acceptRequested(int subtitle_index);
+    // The review queue was recomputed (a build, an edit, an undo).
+    void reviewChanged(int count);
 
 private:
     void apply_filters();
     void update_count();
     void on_override();
+    void on_current_changed();
+    void update_review();
+    void show_explanation();
 
     const Project* project_ = nullptr;
     MatchTableModel* model_ = nullptr;
@@ -66,8 +95,21 @@ private:
     QLineEdit* text_ = nullptr;
     QLabel* count_ = nullptr;
     QPushButton* override_ = nullptr;
+    QPushButton* accept_ = nullptr;
     QTableView* table_ = nullptr;
+    QTextBrowser* explanation_ = nullptr;
     SceneChooser chooser_;
+    const SceneMatcher* matcher_ = nullptr;
+    ReviewQueue review_;
+    // What the explanation shows now, so a refresh that changed nothing skips the scoring.
+    struct ExplainedKey {
+        std::optional<size_t> row;
+        bool scored = false;
+        std::optional<MatchResult> match;
+        std::optional<ReviewReason> doubt;
+        bool operator==(const ExplainedKey&) const = default;
+    };
+    std::optional<ExplainedKey> explained_;
 };
 
 }  // namespace vf

@@ -25,6 +25,7 @@ void MatchTableModel::set_project(const Project* project) {
     project_ = project;
     scene_text_.clear();
     match_position_.clear();
+    lowered_.clear();
     if (project_) {
         for (const Scene& scene : project_->scenes)
             scene_text_.try_emplace(scene.number, &scene.text);
@@ -41,6 +42,19 @@ void MatchTableModel::refresh() {
     for (size_t i = 0; i < project_->matches.size(); ++i)
         match_position_.try_emplace(project_->matches[i].subtitle_index, i);
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+const QString& MatchTableModel::lowered_text(int row) const {
+    if (lowered_.size() != static_cast<size_t>(rowCount())) {
+        lowered_.clear();
+        lowered_.reserve(static_cast<size_t>(rowCount()));
+        for (const Subtitle& sub : project_->subtitles)
+            lowered_.push_back(QString::fromStdString(sub.text).toLower());
+    }
+    static const QString none;
+    return row >= 0 && static_cast<size_t>(row) < lowered_.size()
+               ? lowered_[static_cast<size_t>(row)]
+               : none;
 }
 
 int MatchTableModel::rowCount(const QModelIndex& parent) const {

@@ -3,6 +3,7 @@
 // lists, so edits recolour rows in place without rebuilding them.
 #include <QAbstractTableModel>
 #include <unordered_map>
+#include <vector>
 
 namespace vf {
 
@@ -27,12 +28,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The row's subtitle text in lower case, for the text filter: made once per project
+    // on first use, as subtitle texts never change under the inspector.
+    const QString& lowered_text(int row) const;
+
 private:
     const MatchResult* match_for(int subtitle_index) const;
 
     const Project* project_ = nullptr;
     std::unordered_map<int, const std::string*> scene_text_;
     std::unordered_map<int, size_t> match_position_;
+    mutable std::vector<QString> lowered_;
 };
 
 }  // namespace vf

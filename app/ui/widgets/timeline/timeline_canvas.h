@@ -72,6 +72,8 @@ public:
     double fit_pps() const;
     void zoom_fit();
 
+    // Selects a clip by id (empty: none) and announces it; the caller repaints.
+    void select(const std::string& id);
     // Aborts a running drag, putting a moved clip back. Answers whether there was one.
     bool cancel_drag();
 
@@ -117,7 +119,6 @@ private:
     ClipHit clip_at_pos(double x, double y);
     SnapResult snap(double seconds, const std::string& excluded_id);
     QPixmap thumbnail_for(const Clip& clip, int height);
-    void select(const std::string& id);
     void scroll_by_pixels(double pixels);
     void update_cursor(double x, double y);
     void request_play_around();

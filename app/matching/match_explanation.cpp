@@ -1,0 +1,109 @@
+#include "matching/match_explanation.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "matching/code_points.h"
+#include "matching/match_search.h"
+#include "utils/text.h"
+
+namespace vf {
+
+namespace {
+
+// Normalized text is already folded and collapsed: single blanks separate its words.
+std::vector<std::string> words_of(std::string_view normalized) {
+    std::vector<std::string> words;
+    size_t pos = 0;
+    while (pos < normalized.size()) {
+        const size_t end = std::min(normalized.find(' ', pos), normalized.size());
+        if (end > pos) words.emplace_back(normalized.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
+
+std::vector<std::string> shared_words(std::string_view subtitle, std::string_view scene) {
+    const std::vector<std::string> scene_words = words_of(scene);
+    const std::unordered_set<std::string> in_scene(scene_words.begin(), scene_words.end());
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> shared;
+    for (std::string& word : words_of(subtitle))
+        if (in_scene.count(word) && seen.insert(word).second) shared.push_back(std::move(word));
+    return shared;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
+std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
+                                  const std::vector<Scene>& scenes, std::optional<int> excluded,
+                                  size_t count) {
+    std::vector<RunnerUp> best;
+    if (count == 0 || subtitle_normalized.empty()) return best;
+    const match_detail::PreparedQuery query(decode_utf8(subtitle_normalized));
+    for (const Scene& scene : scenes) {
+        if (scene.normalized.empty() || (excluded && scene.number == *excluded)) continue;
+        // Only a score above the current last place can enter; equal scores keep the
+        // earlier scene, as the matcher does.
+        const double floor = best.size() == count ? best.back().score : 0.0;
+        const auto score = match_detail::composite_reaching(
+            query, match_detail::PreparedText(decode_utf8(scene.normalized)), floor);
+        if (!score || *score <= floor) continue;
+        const auto at = std::find_if(best.begin(), best.end(),
+                                     [&](const RunnerUp& r) { return *score > r.score; });
+        best.insert(at, RunnerUp{scene.number, *score});
+        if (best.size() > count) best.pop_back();
+    }
+    return best;
+}
+
+MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
+                               const std::vector<Scene>& scenes, const MatchResult* match,
+                               size_t runners_up) {
+    MatchExplanation out;
+    const Scene* scene = nullptr;
+    if (match && match->scene_number) {
+        const auto it = std::find_if(scenes.begin(), scenes.end(), [&](const Scene& s) {
+            return s.number == *match->scene_number;
+        });
+        if (it != scenes.end()) scene = &*it;
+    }
+    if (scene) {
+        out.scene_number = scene->number;
+        out.composite = matcher.composite_score(subtitle.normalized, scene->normalized);
+        out.details = matcher.detail_scores(subtitle.normalized, scene->normalized);
+        out.shared_words = shared_words(subtitle.normalized, scene->normalized);
+    }
+    out.runners_up = best_scenes(subtitle.normalized, scenes, out.scene_number, runners_up);
+    return out;
+}
+
+std::vector<TextSpan> shared_word_spans(std::string_view text,
+                                        const std::vector<std::string>& words) {
+    std::vector<TextSpan> spans;
+    if (words.empty()) return spans;
+    const std::unordered_set<std::string> wanted(words.begin(), words.end());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        size_t end = pos;
+        while (end < text.size() && !is_blank(text[end])) ++end;
+        if (end == pos) break;
+        // A written word may normalize to several ("don't" to "don t"); one shared
+        // part is enough to mark it.
+        for (const std::string& part : words_of(normalize_text(text.substr(pos, end - pos)))) {
+            if (wanted.count(part)) {
+                spans.push_back({pos, end - pos});
+                break;
+            }
+        }
+        pos = end;
+    }
+    return spans;
+}
+
+}  // namespace vf

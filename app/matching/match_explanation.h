@@ -1,0 +1,57 @@
+#pragma once
+// Why a subtitle got its scene: the words the two texts share, the four detail scores and
+// the closest other scenes, recomputed on demand with the matcher's own scorers. Nothing
+// here is kept in the project: it is cheap enough for one subtitle at a time.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "matching/scene_matcher.h"
+#include "models/project.h"
+
+namespace vf {
+
+struct RunnerUp {
+    int scene_number = 0;
+    double score = 0.0;  // exact composite against the subtitle
+};
+
+struct MatchExplanation {
+    std::optional<int> scene_number;  // the scene the subtitle is matched to, if any
+    double composite = 0.0;           // exact composite of the subtitle and that scene
+    ScoreMap details;                 // the four detail scores of that pair
+    // Normalized words found in both texts, once each, in the subtitle's order.
+    std::vector<std::string> shared_words;
+    // The best other scenes, best first, earliest scene on equal scores.
+    std::vector<RunnerUp> runners_up;
+};
+
+// A byte range of an original (not normalized) text.
+struct TextSpan {
+    size_t start = 0;
+    size_t length = 0;
+    bool operator==(const TextSpan&) const = default;
+};
+
+inline constexpr size_t EXPLAINED_RUNNERS_UP = 2;
+
+// The explanation of one subtitle and its match record (none counts as unmatched). A
+// subtitle without a scene gets the closest scenes as its runners-up.
+MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
+                               const std::vector<Scene>& scenes, const MatchResult* match,
+                               size_t runners_up = EXPLAINED_RUNNERS_UP);
+
+// The best `count` scenes for a normalized subtitle text, skipping scenes numbered
+// `excluded`; scenes without normalized text never compete, nor do scores of 0.
+std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
+                                  const std::vector<Scene>& scenes, std::optional<int> excluded,
+                                  size_t count);
+
+// Where the words of an original text lie whose normalized form is one of `words`, so
+// both texts can be highlighted as the user wrote them.
+std::vector<TextSpan> shared_word_spans(std::string_view text,
+                                        const std::vector<std::string>& words);
+
+}  // namespace vf

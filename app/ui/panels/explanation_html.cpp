@@ -1,0 +1,96 @@
+#include "ui/panels/explanation_html.h"
+
+#include <QStringList>
+
+#include "i18n/i18n.h"
+
+namespace vf {
+
+namespace {
+
+QString number(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+QString scene_label(int scene_number) {
+    return t(QString("Scene")) + " " + QString::number(scene_number);
+}
+
+// A dock is short: every part is one paragraph led by its dim title.
+QString part(const char* title, const QString& body) {
+    return "<div style=\"margin-top:4px;\"><span style=\"color:#8a8d99;\">" + t(QString(title)) +
+           ":</span> " + body + "</div>";
+}
+
+const char* SEPARATOR = "&nbsp;&nbsp;&middot;&nbsp;&nbsp;";
+
+}  // namespace
+
+QString highlighted_html(const std::string& text, const std::vector<TextSpan>& spans) {
+    QString out;
+    size_t pos = 0;
+    const auto plain = [&](size_t from, size_t to) {
+        out += QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from))
+                   .toHtmlEscaped();
+    };
+    for (const TextSpan& span : spans) {
+        if (span.start < pos || span.start + span.length > text.size()) continue;
+        plain(pos, span.start);
+        out += QString("<span style=\"%1\">").arg(SHARED_WORD_STYLE);
+        plain(span.start, span.start + span.length);
+        out += "</span>";
+        pos = span.start + span.length;
+    }
+    plain(pos, text.size());
+    return out;
+}
+
+QString review_reason_text(ReviewReason reason) {
+    switch (reason) {
+        case ReviewReason::unmatched:
+            return t(QString("Unmatched"));
+        case ReviewReason::pruned:
+            return t(QString("Dropped: out of story order"));
+        case ReviewReason::rescued:
+            return t(QString("Placed by the rescue pass"));
+        case ReviewReason::low_score:
+            return t(QString("Score close to the threshold"));
+        case ReviewReason::close_runner_up:
+            return t(QString("Another scene scores almost as high"));
+    }
+    return {};
+}
+
+QString explanation_html(const Subtitle& subtitle, const Scene* scene, const MatchExplanation& e,
+                         std::optional<ReviewReason> doubt) {
+    QString html = "<div>";
+    html += "<b>#" + QString::number(subtitle.index + 1) + "</b> &rarr; ";
+    html += e.scene_number ? "<b>" + scene_label(*e.scene_number) + "</b>&nbsp;&nbsp;" +
+                                 t(QString("Composite")) + " <b>" + number(e.composite) + "</b>"
+                           : "<b>" + t(QString("No scene")) + "</b>";
+    html += "</div>";
+    if (doubt)
+        html += "<div style=\"color:#e5b567;\">" + review_reason_text(*doubt).toHtmlEscaped() +
+                "</div>";
+
+    html += part("Subtitle",
+                 highlighted_html(subtitle.text, shared_word_spans(subtitle.text, e.shared_words)));
+    if (scene)
+        html += part("Scene",
+                     highlighted_html(scene->text, shared_word_spans(scene->text, e.shared_words)));
+    if (!e.details.empty()) {
+        QStringList scores;
+        for (const auto& [name, value] : e.details.items())
+            scores << QString::fromStdString(name).toHtmlEscaped() + "&nbsp;<b>" + number(value) +
+                          "</b>";
+        html += part("Detail scores", scores.join(SEPARATOR));
+    }
+    QStringList others;
+    for (const RunnerUp& r : e.runners_up)
+        others << scene_label(r.scene_number) + "&nbsp;<b>" + number(r.score) + "</b>";
+    html += part(e.scene_number ? "Runners-up" : "Closest scenes",
+                 others.isEmpty() ? QString("&mdash;") : others.join(SEPARATOR));
+    return html;
+}
+
+}  // namespace vf

@@ -1,0 +1,183 @@
+#include "matching/review_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "matching/match_explanation.h"
+#include "matching/scene_matcher.h"
+#include "utils/text.h"
+
+namespace vf {
+namespace {
+
+// A small story matched for real: every kind of doubt appears once, beside clear matches.
+struct Fixture {
+    Project project;
+    SceneMatcher matcher;
+
+    Fixture() {
+        const std::vector<std::string> scenes = {
+            "The old lighthouse stood alone on the northern cliff.",
+            "A storm rolled in from the sea and the waves grew taller than the houses.",
+            "The keeper rang the great bell with all his strength.",
+            "The keeper rang the great bell with all his might.",
+            "Morning came, and the little boat lay safe in the harbour.",
+        };
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            project.scenes.push_back(
+                {number, scenes[i], std::to_string(number) + ".png", normalize_text(scenes[i])});
+        }
+        const std::vector<std::string> subtitles = {
+            "The old lighthouse stood alone on the northern cliff.",       // 0 clear
+            "A storm rolled in from the sea",                              // 1 clear
+            "and the waves grew taller than the houses.",                  // 2 clear
+            "The keeper rang the great bell",                              // 3 scene 4 as close
+            "Zebras juggle quantum xylophones.",                           // 4 rescued for scene 4
+            "Morning came, and the little boat lay safe in the harbour.",  // 5 clear
+            "the old lighthouse",                                          // 6 out of order
+            "Zebras juggle quantum xylophones.",                           // 7 unmatched
+        };
+        for (size_t i = 0; i < subtitles.size(); ++i) {
+            const double start = static_cast<double>(i) * 3.0;
+            project.subtitles.push_back({static_cast<int>(i), start, start + 2.5, subtitles[i],
+                                         normalize_text(subtitles[i])});
+        }
+        project.matches = matcher.match(project.subtitles, project.scenes);
+        matcher.prune_nonmonotonic(project.subtitles, project.matches);
+        matcher.rescue(project.subtitles, project.scenes, project.matches);
+    }
+
+    ReviewQueue queue() const {
+        ReviewQueue q;
+        q.set_threshold(matcher.threshold);
+        q.set_close_runner_ups(find_close_runner_ups(project.subtitles, project.scenes,
+                                                     project.matches, matcher.threshold, 2));
+        q.update(&project);
+        return q;
+    }
+};
+
+TEST(ReviewQueue, ListsExactlyTheDoubtfulSubtitlesWithTheirReasons) {
+    Fixture f;
+    const ReviewQueue queue = f.queue();
+    const std::vector<ReviewEntry> expected = {
+        {3, 3, ReviewReason::close_runner_up},
+        {4, 4, ReviewReason::rescued},
+        {6, 6, ReviewReason::pruned},
+        {7, 7, ReviewReason::unmatched},
+    };
+    EXPECT_EQ(queue.entries(), expected);
+    EXPECT_TRUE(queue.contains_row(4));
+    EXPECT_FALSE(queue.contains_row(5));
+    EXPECT_FALSE(queue.contains_row(99));
+}
+
+TEST(ReviewQueue, ReasonsFollowTheMatchRecord) {
+    const double threshold = 70.0;
+    MatchResult low;
+    low.scene_number = 2;
+    low.matched = true;
+    low.score = 79.99;
+    MatchResult sure = low;
+    sure.score = 80.0;
+    MatchResult rescued = sure;
+    rescued.scores.set("rescued_start_align", 80.0);
+    MatchResult manual = low;
+    manual.manual = true;
+    MatchResult manual_unmatched;
+    manual_unmatched.manual = true;
+    EXPECT_EQ(review_reason(nullptr, threshold, false), ReviewReason::unmatched);
+    EXPECT_EQ(review_reason(&low, threshold, false), ReviewReason::low_score);
+    EXPECT_EQ(review_reason(&sure, threshold, false), std::nullopt);
+    EXPECT_EQ(review_reason(&sure, threshold, true), ReviewReason::close_runner_up);
+    EXPECT_EQ(review_reason(&rescued, threshold, false), ReviewReason::rescued);
+    EXPECT_EQ(review_reason(&manual, threshold, true), std::nullopt);
+    EXPECT_EQ(review_reason(&manual_unmatched, threshold, false), std::nullopt);
+}
+
+TEST(ReviewQueue, StepsBothWaysAndForgetsWhatTheUserDecided) {
+    Fixture f;
+    ReviewQueue queue = f.queue();
+    EXPECT_EQ(queue.next_after(std::nullopt)->row, 3u);
+    EXPECT_EQ(queue.next_after(3)->row, 4u);
+    EXPECT_EQ(queue.next_after(5)->row, 6u);
+    EXPECT_EQ(queue.next_after(7), std::nullopt);
+    EXPECT_EQ(queue.previous_before(std::nullopt)->row, 7u);
+    EXPECT_EQ(queue.previous_before(4)->row, 3u);
+    EXPECT_EQ(queue.previous_before(3), std::nullopt);
+
+    // Accepting a match makes it the user's own; a different scene than the one found
+    // close also drops the stale runner-up flag.
+    f.project.match_for_subtitle(3)->manual = true;
+    queue.update(&f.project);
+    EXPECT_EQ(queue.next_after(std::nullopt)->row, 4u);
+    f.project.match_for_subtitle(3)->manual = false;
+    f.project.match_for_subtitle(3)->scene_number = 1;
+    queue.update(&f.project);
+    EXPECT_FALSE(queue.contains_row(3));
+}
+
+TEST(MatchExplanation, UsesTheMatchersScoresAndFindsTheRunnersUp) {
+    Fixture f;
+    const Subtitle& sub = f.project.subtitles[3];
+    const MatchResult* match = f.project.match_for_subtitle(3);
+    ASSERT_TRUE(match && match->scene_number == 3);
+    const MatchExplanation e = explain_match(f.matcher, sub, f.project.scenes, match);
+    ASSERT_EQ(e.scene_number, 3);
+    const std::string& scene_text = f.project.scenes[2].normalized;
+    EXPECT_EQ(e.composite, f.matcher.composite_score(sub.normalized, scene_text));
+    EXPECT_EQ(e.composite, match->score);
+    EXPECT_EQ(e.composite, 95.0);  // the subtitle is a subset of both keeper scenes
+    EXPECT_EQ(e.details, f.matcher.detail_scores(sub.normalized, scene_text));
+    EXPECT_EQ(e.shared_words, (std::vector<std::string>{"the", "keeper", "rang", "great", "bell"}));
+    ASSERT_EQ(e.runners_up.size(), 2u);
+    EXPECT_EQ(e.runners_up[0].scene_number, 4);
+    EXPECT_EQ(e.runners_up[0].score, 95.0);
+}
+
+TEST(MatchExplanation, RunnersUpEqualScoringEveryScene) {
+    Fixture f;
+    for (const Subtitle& sub : f.project.subtitles) {
+        for (std::optional<int> excluded : {std::optional<int>(), std::optional<int>(1)}) {
+            std::vector<RunnerUp> all;
+            for (const Scene& scene : f.project.scenes) {
+                if (excluded && scene.number == *excluded) continue;
+                const double v = f.matcher.composite_score(sub.normalized, scene.normalized);
+                if (v > 0) all.push_back({scene.number, v});
+            }
+            std::stable_sort(all.begin(), all.end(), [](const RunnerUp& a, const RunnerUp& b) {
+                return a.score > b.score;
+            });
+            all.resize(std::min<size_t>(all.size(), 2));
+            const auto best = best_scenes(sub.normalized, f.project.scenes, excluded, 2);
+            ASSERT_EQ(best.size(), all.size()) << sub.text;
+            for (size_t k = 0; k < all.size(); ++k) {
+                EXPECT_EQ(best[k].scene_number, all[k].scene_number) << sub.text;
+                EXPECT_EQ(best[k].score, all[k].score) << sub.text;
+            }
+        }
+    }
+}
+
+TEST(MatchExplanation, UnmatchedSubtitleGetsTheClosestScenesOnly) {
+    Fixture f;
+    const MatchExplanation e =
+        explain_match(f.matcher, f.project.subtitles[4], f.project.scenes, nullptr);
+    EXPECT_EQ(e.scene_number, std::nullopt);
+    EXPECT_TRUE(e.details.empty());
+    EXPECT_TRUE(e.shared_words.empty());
+    EXPECT_EQ(e.runners_up.size(), 2u);
+}
+
+TEST(MatchExplanation, SharedWordsAreFoundAsWritten) {
+    const std::string text = "The Keeper, forty years on — rang!";
+    const auto spans = shared_word_spans(text, {"keeper", "40", "rang"});
+    std::vector<std::string> marked;
+    for (const TextSpan& s : spans) marked.push_back(text.substr(s.start, s.length));
+    EXPECT_EQ(marked, (std::vector<std::string>{"Keeper,", "forty", "rang!"}));
+    EXPECT_TRUE(shared_word_spans(text, {}).empty());
+    EXPECT_TRUE(shared_word_spans("", {"a"}).empty());
+}
+
+}  // namespace
+}  // namespace vf
