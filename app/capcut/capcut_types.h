@@ -145,6 +145,8 @@ struct ExportResult {
     ValidationReport report;
     std::optional<DebugReport> debug_report;
     std::string backup_path;
+    // The user stopped the export: neither a success nor a failure, and nothing written.
+    bool cancelled = false;
     double started = now_epoch_seconds();
     double finished = 0.0;
 };
@@ -153,6 +155,13 @@ struct ExportResult {
 class AnalyzerError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Thrown at a cancellation point of an export; the exporter turns it into a cancelled
+// result after removing everything it had begun to write.
+class ExportCancelled : public std::runtime_error {
+public:
+    ExportCancelled() : std::runtime_error("Export cancelled") {}
 };
 
 // Copying or backing up a template failed; the message is shown to the user.

@@ -16,9 +16,10 @@ ExportWorker::ExportWorker(Exporter exporter, Project project, ExportOptions opt
 void ExportWorker::guarded_run() {
     ExportResult result;
     try {
-        result = exporter_.export_project(project_, options_, [this](const std::string& m, int p) {
-            emit progressed(QString::fromStdString(m), p);
-        });
+        result = exporter_.export_project(
+            project_, options_,
+            [this](const std::string& m, int p) { emit progressed(QString::fromStdString(m), p); },
+            [this] { return cancel_requested_.load(); });
     } catch (const std::exception& e) {
         get_logger("vtl.capcut")->error("Export crashed: {}", e.what());
         result = ExportResult{};

@@ -3,6 +3,7 @@
 // arrive as queued signals.
 #include <QMetaType>
 #include <QString>
+#include <atomic>
 
 #include "capcut/capcut_types.h"
 #include "capcut/exporter.h"
@@ -18,6 +19,14 @@ public:
     ExportWorker(Exporter exporter, Project project, ExportOptions options,
                  QObject* parent = nullptr);
 
+    // Asks the export to stop at its next cancellation point (between steps and file
+    // copies); callable from any thread. The result then arrives with `cancelled` set,
+    // unless the draft was already complete.
+    void cancel() { cancel_requested_ = true; }
+    bool cancel_requested() const { return cancel_requested_; }
+    // What the export runs with, for the dialog that built it.
+    const ExportOptions& options() const { return options_; }
+
 signals:
     void progressed(const QString& message, int percent);
     // Emitted once at the end of the run, whatever happened.
@@ -30,6 +39,7 @@ private:
     Exporter exporter_;
     Project project_;
     ExportOptions options_;
+    std::atomic<bool> cancel_requested_ = false;
 };
 
 }  // namespace vf

@@ -159,37 +159,66 @@ Exporter::Exporter(std::string backup_dir, ReplacerTools tools,
       debug_reporter_(debug_reporter) {}
 
 ExportResult Exporter::export_project(const Project& project, const ExportOptions& options,
-                                      const ExportProgress& progress) const {
-    auto log = get_logger("vtl.capcut");
+                                      const ExportProgress& progress,
+                                      const ExportCancelQuery& cancelled) const {
     ExportResult result;
     ValidationReport report;
     report.subject = "CapCut export";
-    auto step = [&](const std::string& message, int percent) {
+    try {
+        run_steps(project, options, progress, cancelled, result, report);
+    } catch (const ExportCancelled&) {
+        // The work folder went with the unwinding; nothing reached the output folder.
+        get_logger("vtl.capcut")->info("[export] Export cancelled");
+        result.success = false;
+        result.cancelled = true;
+        result.output_dir.clear();
+        result.debug_report.reset();
+        report.info("EX_CANCELLED", "Export cancelled; nothing was written to the output folder");
+    }
+    result.report = report;
+    result.finished = now_epoch_seconds();
+    return result;
+}
+
+void Exporter::run_steps(const Project& project, const ExportOptions& options,
+                         const ExportProgress& progress, const ExportCancelQuery& cancelled,
+                         ExportResult& result, ValidationReport& report) const {
+    auto log = get_logger("vtl.capcut");
+    const auto cancel_point = [&cancelled] {
+        if (cancelled && cancelled()) throw ExportCancelled();
+    };
+    const auto announce = [&](const std::string& message, int percent) {
         log->info("[export] {}", message);
         if (progress) progress(message, percent);
     };
-    auto finish = [&]() -> ExportResult {
-        result.report = report;
-        result.finished = now_epoch_seconds();
-        return result;
+    const auto step = [&](const std::string& message, int percent) {
+        cancel_point();
+        announce(message, percent);
+    };
+    // Media copies are the long part of a large export: each one is a cancellation point.
+    ReplacerTools tools = tools_;
+    const MediaCopier copy = tools.copy ? tools.copy : MediaCopier(copy_media_file);
+    tools.copy = [copy, cancel_point](const fs::path& from, const fs::path& to) {
+        cancel_point();
+        copy(from, to);
     };
 
     if (const auto problem = export_name_problem(options.export_name)) {
         report.error("EX_NAME", *problem);
-        return finish();
+        return;
     }
 
     step("Validating timeline...", 5);
     auto [clips, timeline_report] = converter_.convert(project);
     report = report.merged(timeline_report);
-    if (!timeline_report.ok()) return finish();
+    if (!timeline_report.ok()) return;
 
     step("Validating template...", 12);
     const TemplateInfo info = template_validator_.validate(options.template_dir);
     report = report.merged(info.report);
-    if (!info.report.ok()) return finish();
+    if (!info.report.ok()) return;
 
-    const Narration narration = narration_sources(project, tools_, report);
+    const Narration narration = narration_sources(project, tools, report);
 
     if (options.backup_template && !backup_dir_.empty()) {
         step("Backing up template...", 18);
@@ -206,32 +235,32 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
 
     step("Cloning template project...", 30);
     try {
-        ProjectCloner::clone(options.template_dir, work.path);
+        ProjectCloner::clone(options.template_dir, work.path, {}, cancelled);
     } catch (const CloneError& e) {
         report.error("EX_CLONE", e.what());
-        return finish();
+        return;
     } catch (const fs::filesystem_error& e) {
         report.error("EX_CLONE", std::string("Clone failed: ") + e.what());
-        return finish();
+        return;
     }
 
     step("Replacing assets and timeline...", 55);
     try {
         ProjectAnalyzer analyzer(work.path, final_dir);
-        AssetReplacer replacer(analyzer, tools_);
+        AssetReplacer replacer(analyzer, tools);
         replacer.replace(clips, narration.file, narration.length_us, final_dir.filename().string(),
                          report, narration.split, options.template_dir, options.music_volume,
                          options.loop_music, options.template_audio,
                          options.captions ? std::optional(captions_of(project)) : std::nullopt);
     } catch (const AnalyzerError& e) {
         report.error("EX_REPLACE", e.what());
-        return finish();
+        return;
     } catch (const ReplaceError& e) {
         report.error("EX_REPLACE", e.what());
-        return finish();
+        return;
     } catch (const std::system_error& e) {  // file-system errors, std::filesystem's included
         report.error("EX_REPLACE", e.what());
-        return finish();
+        return;
     }
 
     step("Validating exported project...", 82);
@@ -243,33 +272,33 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
                      "written to the output folder.");
         if (options.debug_mode)
             result.debug_report = debug_reporter_.build(work.path, options.template_dir, report);
-        return finish();
+        return;
     }
 
+    cancel_point();  // the last one: after the move the draft is the user's
     if (path_taken(final_dir)) {
         report.error("EX_MOVE", "Target already exists (never overwritten): " + final_dir.string());
-        return finish();
+        return;
     }
     try {
         rename_no_replace(work.path, final_dir);
     } catch (const fs::filesystem_error& e) {
         report.error("EX_MOVE", e.what());
-        return finish();
+        return;
     }
     result.output_dir = final_dir.string();
 
     const std::string done =
         fmt::format("Exported {} clips to {}", clips.size(), final_dir.string());
     if (options.debug_mode) {
-        step("Building debug report...", 92);
+        announce("Building debug report...", 92);
         report.info("EX_DONE", done);
         result.debug_report = debug_reporter_.build(final_dir, options.template_dir, report);
     } else {
         report.info("EX_DONE", done);
     }
-    step("Export complete", 100);
+    announce("Export complete", 100);
     result.success = true;
-    return finish();
 }
 
 }  // namespace vf

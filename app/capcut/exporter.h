@@ -19,6 +19,9 @@ namespace vf {
 
 // Message and whole-number percentage of one step.
 using ExportProgress = std::function<void(const std::string& message, int percent)>;
+// Asked between the steps and before every file copy, from the exporting thread; true
+// stops the export and leaves nothing of it behind.
+using ExportCancelQuery = std::function<bool()>;
 
 // Highest suffix tried when the export's folder name is taken ("name_2" ... "name_999").
 inline constexpr int MAX_NAME_SUFFIX = 999;
@@ -36,11 +39,18 @@ public:
                       DebugReporter debug_reporter = {});
 
     // Every foreseen failure ends as `success` false with error findings; anything else
-    // is let through (with the work folder already removed).
+    // is let through (with the work folder already removed). A cancelled export ends as
+    // `cancelled`, with neither a draft nor a work folder left; once the finished draft
+    // has been moved into place it is no longer cancelled.
     ExportResult export_project(const Project& project, const ExportOptions& options,
-                                const ExportProgress& progress = {}) const;
+                                const ExportProgress& progress = {},
+                                const ExportCancelQuery& cancelled = {}) const;
 
 private:
+    void run_steps(const Project& project, const ExportOptions& options,
+                   const ExportProgress& progress, const ExportCancelQuery& cancelled,
+                   ExportResult& result, ValidationReport& report) const;
+
     std::string backup_dir_;
     ReplacerTools tools_;
     TemplateValidator template_validator_;

@@ -61,15 +61,17 @@ void copy_regular_file(const fs::path& from, const fs::path& to) {
 #endif
 }
 
-void copy_tree(const fs::path& from, const fs::path& to) {
+void copy_tree(const fs::path& from, const fs::path& to,
+               const ProjectCloner::CancelQuery& cancelled) {
     fs::create_directory(to);
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (cancelled && cancelled()) throw ExportCancelled();
         const fs::path target = to / entry.path().filename();
         const fs::file_status st = entry.symlink_status();
         if (fs::is_symlink(st)) {
             fs::copy_symlink(entry.path(), target);
         } else if (fs::is_directory(st)) {
-            copy_tree(entry.path(), target);
+            copy_tree(entry.path(), target, cancelled);
         } else if (fs::is_regular_file(st)) {
             copy_regular_file(entry.path(), target);
         } else {
@@ -142,7 +144,7 @@ std::size_t count_files(const fs::path& folder) {
 }
 
 fs::path ProjectCloner::clone(const fs::path& template_dir, const fs::path& target_dir,
-                              const Progress& progress) {
+                              const Progress& progress, const CancelQuery& cancelled) {
     const fs::path source = absolute_folder(template_dir);
     const fs::path target = absolute_folder(target_dir);
     std::error_code ec;
@@ -156,7 +158,7 @@ fs::path ProjectCloner::clone(const fs::path& template_dir, const fs::path& targ
     if (progress) progress("Cloning template to " + target.string());
     try {
         fs::create_directories(target.parent_path());
-        copy_tree(source, target);
+        copy_tree(source, target, cancelled);
     } catch (const fs::filesystem_error& e) {
         throw CloneError(std::string("Clone failed: ") + e.what());
     }

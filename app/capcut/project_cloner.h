@@ -10,12 +10,16 @@ namespace vf {
 class ProjectCloner {
 public:
     using Progress = std::function<void(const std::string&)>;
+    // Asked before every file, folder and link; true stops the clone with ExportCancelled
+    // (the caller removes the partial copy).
+    using CancelQuery = std::function<bool()>;
 
     // Copies every file, folder and link of the template into a new folder, with file
     // times and permission bits. Returns the absolute target; throws CloneError.
     static std::filesystem::path clone(const std::filesystem::path& template_dir,
                                        const std::filesystem::path& target_dir,
-                                       const Progress& progress = {});
+                                       const Progress& progress = {},
+                                       const CancelQuery& cancelled = {});
 
     // Writes "{folder name}_{YYYYMMDD}_{HHMMSS}.zip" of the template into backup_dir
     // and returns its path; throws CloneError (or std::filesystem errors when the

@@ -95,6 +95,8 @@ std::string AppConfig::to_json_text() const {
            {"capcut_debug_mode", capcut_debug_mode},
            {"capcut_music_volume_percent", capcut_music_volume_percent},
            {"capcut_loop_music", capcut_loop_music},
+           {"capcut_template_audio", capcut_template_audio},
+           {"capcut_captions", capcut_captions},
            {"show_welcome", show_welcome}};
     return j.dump(2, ' ', /*ensure_ascii=*/true);
 }
@@ -121,6 +123,8 @@ void AppConfig::merge_json_text(const std::string& text) {
     take(j, "capcut_debug_mode", capcut_debug_mode);
     take(j, "capcut_music_volume_percent", capcut_music_volume_percent);
     take(j, "capcut_loop_music", capcut_loop_music);
+    take(j, "capcut_template_audio", capcut_template_audio);
+    take(j, "capcut_captions", capcut_captions);
     take(j, "show_welcome", show_welcome);
 }
 

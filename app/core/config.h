@@ -29,6 +29,10 @@ struct AppConfig {
     bool capcut_debug_mode = false;
     int capcut_music_volume_percent = 12;
     bool capcut_loop_music = true;
+    // Which template audio tracks repeat to the end: "music", "all" or "none".
+    std::string capcut_template_audio = "music";
+    // The project's subtitles as the exported draft's captions.
+    bool capcut_captions = false;
     bool show_welcome = true;
 
     void add_recent(const std::string& path);

@@ -273,5 +273,47 @@ TEST_F(ExporterTest, WorkerReportsEveryStepAndTurnsCrashesIntoAFinding) {
               files_below(out_ / "story").size());  // only the first export
 }
 
+// Each cancellation point in turn answers "stop": every one before the move leaves the
+// output folder empty, the template as it was, and says "cancelled" (neither success nor
+// an error); past the last one the export simply completes.
+TEST_F(ExporterTest, CancellingAtAnyPointLeavesNothingBehind) {
+    int points = 0;
+    for (int stop_at = 1; stop_at < 500; ++stop_at) {
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        int asked = 0;
+        const ExportResult result =
+            Exporter((temp_ / "backups").string(), fake_tools({}, {{"narr.wav", 4.0}}))
+                .export_project(project_, options_, {}, [&] { return ++asked >= stop_at; });
+        if (!result.cancelled) {
+            EXPECT_TRUE(result.success) << stop_at;
+            EXPECT_TRUE(fs::is_regular_file(out_ / "story" / "draft_meta_info.json"));
+            points = stop_at - 1;
+            break;
+        }
+        SCOPED_TRACE(stop_at);
+        expect_nothing_left(result);
+        EXPECT_TRUE(fs::is_empty(out_));
+        EXPECT_TRUE(result.report.ok());
+        EXPECT_TRUE(has_code(result.report, "EX_CANCELLED"));
+    }
+    // The steps, every entry of the template and every copied image are points.
+    EXPECT_GT(points, 6 + static_cast<int>(template_files_.size()) + 4);
+}
+
+TEST_F(ExporterTest, ACancelledWorkerReportsCancelled) {
+    qRegisterMetaType<vf::ExportResult>();
+    ExportWorker worker(Exporter("", fake_tools({}, {{"narr.wav", 4.0}})), project_, options_);
+    QSignalSpy done(&worker, &ExportWorker::finished_ok);
+    worker.cancel();
+    worker.start();
+    ASSERT_TRUE(worker.wait(60000));
+    ASSERT_EQ(done.count(), 1);
+    const auto result = done.at(0).at(0).value<ExportResult>();
+    EXPECT_TRUE(result.cancelled);
+    expect_nothing_left(result);
+    EXPECT_TRUE(fs::is_empty(out_));
+}
+
 }  // namespace
 }  // namespace vf::test

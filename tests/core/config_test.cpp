@@ -38,6 +38,8 @@ const std::vector<std::string> KEY_ORDER = {"match_threshold",
                                             "capcut_debug_mode",
                                             "capcut_music_volume_percent",
                                             "capcut_loop_music",
+                                            "capcut_template_audio",
+                                            "capcut_captions",
                                             "show_welcome"};
 
 TEST(ConfigManager, PartialFileKeepsDefaultsAndSaveWritesAllKeysInOrder) {

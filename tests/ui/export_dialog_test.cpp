@@ -6,14 +6,19 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <atomic>
 #include <map>
 #include <memory>
 
 #include "capcut/capcut_test_support.h"
+#include "capcut/export_worker.h"
+#include "capcut/media_placer.h"
 #include "capcut/template_validator.h"
 #include "controllers/build_worker.h"
 #include "core/config.h"
@@ -221,20 +226,136 @@ TEST_F(ExportDialogTest, AMissingOutputFolderOnlyLogsTheError) {
     EXPECT_EQ(ConfigManager(temp_ / "config").config().capcut_recent_export_folder, "");
 }
 
-TEST_F(ExportDialogTest, ClosingDuringTheExportLeavesAWholeDraftOrNothing) {
+// Holds the export's Nth media copy until the export is asked to stop, so that a click
+// lands halfway through the copies whatever the machine's speed.
+struct CopyGate {
+    explicit CopyGate(int hold_at) : hold_at(hold_at) {}
+    const int hold_at;
+    std::atomic<int> copies = 0;
+    std::atomic<ExportWorker*> worker = nullptr;
+    QSemaphore reached;
+
+    ReplacerTools tools(const std::shared_ptr<CopyGate>& self) {
+        ReplacerTools tools = ReplacerTools::system();
+        tools.copy = [self](const fs::path& from, const fs::path& to) {
+            if (++self->copies == self->hold_at) {
+                self->reached.release();
+                for (;;) {
+                    ExportWorker* worker = self->worker.load();
+                    if (worker && worker->cancel_requested()) break;
+                    QThread::msleep(5);
+                }
+            }
+            copy_media_file(from, to);
+        };
+        return tools;
+    }
+};
+
+class CancelTest : public ExportDialogTest {
+protected:
+    // Starts the export and returns once it holds halfway through its media copies.
+    void start_and_hold(CapCutExportDialog& dialog) {
+        dialog.set_tools(gate_->tools(gate_));
+        dialog.show();
+        click(dialog, "buildButton");
+        gate_->worker = dialog.findChild<ExportWorker*>("exportWorker");
+        ASSERT_NE(gate_->worker.load(), nullptr);
+        ASSERT_TRUE(gate_->reached.tryAcquire(1, 120000)) << "the export never copied media";
+        EXPECT_EQ(entries(out_).size(), 1u);  // the hidden work folder
+        EXPECT_EQ(entries(out_).front().front(), '.');
+    }
+    // The sample has eight images and a narration to copy.
+    std::shared_ptr<CopyGate> gate_ = std::make_shared<CopyGate>(4);
+};
+
+TEST_F(CancelTest, CancellingHalfwayLeavesNoDraftNoWorkFolderAndTheTemplateUntouched) {
     const fs::path draft = copy_own_draft(temp_);
     const auto before = snapshot(draft);
     auto dialog = open(draft);
-    dialog->show();
+    QSignalSpy finished(dialog.get(), &CapCutExportDialog::exportFinished);
+    start_and_hold(*dialog);
+
+    click(*dialog, "cancelExportButton");
+    ASSERT_TRUE(finished.wait(120000));
+
+    EXPECT_FALSE(finished.front().front().toBool());
+    ASSERT_TRUE(dialog->result().has_value());
+    EXPECT_TRUE(dialog->result()->cancelled);
+    EXPECT_TRUE(entries(out_).empty());
+    EXPECT_EQ(snapshot(draft), before);
+    const QString log = log_text(*dialog);
+    EXPECT_TRUE(log.contains("Export cancelled")) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromUtf8("AKTARIM BAŞARISIZ"))) << log.toStdString();
+    EXPECT_FALSE(child<QWidget>(*dialog, "cancelExportButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*dialog, "openFolderButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*dialog, "buildButton")->isEnabled());
+}
+
+TEST_F(CancelTest, ClosingDuringTheExportStopsItAndWaits) {
+    const fs::path draft = copy_own_draft(temp_);
+    const auto before = snapshot(draft);
+    auto dialog = open(draft);
+    start_and_hold(*dialog);
+
+    click(*dialog, "closeButton");
+
+    // Closing returned only once the export had stopped and cleaned up.
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->is_exporting());
+    EXPECT_TRUE(entries(out_).empty());
+    EXPECT_EQ(snapshot(draft), before);
+}
+
+TEST_F(ExportDialogTest, DroppingTheDialogMidExportLeavesAWholeDraftOrNothing) {
+    const fs::path draft = copy_own_draft(temp_);
+    const auto before = snapshot(draft);
+    auto dialog = open(draft);
     click(*dialog, "buildButton");
     EXPECT_TRUE(dialog->is_exporting());
-    click(*dialog, "closeButton");
-    EXPECT_FALSE(dialog->isVisible());
-    dialog.reset();  // the window dropping the dialog mid-export waits for the export
+    dialog.reset();  // stops the export and waits for it
 
-    EXPECT_EQ(entries(out_), std::vector<std::string>{"Deniz Feneri_test"});
-    EXPECT_TRUE(fs::is_regular_file(out_ / "Deniz Feneri_test" / "draft_meta_info.json"));
+    const auto left = entries(out_);
+    EXPECT_LE(left.size(), 1u);
+    if (!left.empty()) {
+        EXPECT_EQ(left.front(), "Deniz Feneri_test");
+        EXPECT_TRUE(fs::is_regular_file(out_ / "Deniz Feneri_test" / "draft_meta_info.json"));
+    }
     EXPECT_EQ(snapshot(draft), before);
+}
+
+TEST_F(ExportDialogTest, TheAudioAndCaptionChoicesReachTheWorkerAndAreRemembered) {
+    auto dialog = open(copy_own_draft(temp_));
+    auto* audio = child<QComboBox>(*dialog, "templateAudioCombo");
+    auto* captions = child<QCheckBox>(*dialog, "captionsBox");
+    EXPECT_EQ(audio->currentData().toString(), "music");
+    EXPECT_FALSE(captions->isChecked());
+    EXPECT_FALSE(audio->toolTip().isEmpty());
+    EXPECT_FALSE(captions->toolTip().isEmpty());
+
+    audio->setCurrentIndex(audio->findData("none"));
+    captions->setChecked(true);
+    QSignalSpy finished(dialog.get(), &CapCutExportDialog::exportFinished);
+    click(*dialog, "buildButton");
+    const auto* worker = dialog->findChild<ExportWorker*>("exportWorker");
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->options().template_audio, TemplateAudio::None);
+    EXPECT_TRUE(worker->options().captions);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_TRUE(finished.front().front().toBool()) << log_text(*dialog).toStdString();
+
+    ConfigManager reread(temp_ / "config");
+    EXPECT_EQ(reread.config().capcut_template_audio, "none");
+    EXPECT_TRUE(reread.config().capcut_captions);
+    config_->config().capcut_template_audio = "all";
+    config_->config().capcut_captions = false;
+    auto next = open(copy_own_draft(temp_, "second"));
+    EXPECT_EQ(child<QComboBox>(*next, "templateAudioCombo")->currentData().toString(), "all");
+    EXPECT_FALSE(child<QCheckBox>(*next, "captionsBox")->isChecked());
+    // A value this version does not know opens as the music.
+    config_->config().capcut_template_audio = "everything";
+    auto third = open(copy_own_draft(temp_, "third"));
+    EXPECT_EQ(child<QComboBox>(*third, "templateAudioCombo")->currentData().toString(), "music");
 }
 
 TEST_F(ExportDialogTest, ScreenshotsAfterAnExportInBothLanguages) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +66,9 @@ const char* SUCCESS_HTML =
     "<br><div style='color: #2ecc71; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
     "Capcut'a aktarım başarıyla tamamlandı! 🚀</div><div style='color: #8a8d99; font-size: "
     "12px; margin-top: 4px;'><b>Yol:</b> {}</div>";
+const char* CANCELLED_HTML =
+    "<br><div style='color: #e6a23c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
+    "%1</div>";
 const char* FAILURE_HTML =
     "<br><div style='color: #e74c3c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
     "AKTARIM BAŞARISIZ — geçerli bir proje üretilemedi.</div>";
@@ -144,12 +148,29 @@ CapCutExportDialog::CapCutExportDialog(const Project& project, std::string proje
 }
 
 CapCutExportDialog::~CapCutExportDialog() {
-    if (worker_ && worker_->isRunning()) {
-        // The draft is being written into a hidden work folder; letting the export end is
-        // the only way to leave neither that folder nor a half-finished draft behind.
-        get_logger("vtl.ui")->info("Waiting for the running export before closing its dialog");
-        worker_->wait();
-    }
+    stop_worker();
+}
+
+void CapCutExportDialog::stop_worker() {
+    if (!worker_ || !worker_->isRunning()) return;
+    // The draft is being written into a hidden work folder: the export removes it at its
+    // next cancellation point, or finishes a draft that was already complete. Waiting
+    // is the only way to leave neither that folder nor a half-finished draft behind.
+    get_logger("vtl.ui")->info("Stopping the running export before closing its dialog");
+    worker_->cancel();
+    worker_->wait();
+}
+
+void CapCutExportDialog::reject() {
+    stop_worker();
+    QDialog::reject();
+}
+
+void CapCutExportDialog::cancel_export() {
+    if (!is_exporting()) return;
+    worker_->cancel();
+    cancel_button_->setEnabled(false);
+    append_plain(t(QStringLiteral("Cancelling the export...")));
 }
 
 bool CapCutExportDialog::is_exporting() const {
@@ -220,6 +241,29 @@ void CapCutExportDialog::build_layout() {
     music_row->addStretch();
     layout->addLayout(music_row);
 
+    auto* audio_row = new QHBoxLayout;
+    audio_row->addWidget(new QLabel(t(QStringLiteral("Template audio to the end:")), this));
+    template_audio_ = new QComboBox(this);
+    template_audio_->setObjectName("templateAudioCombo");
+    template_audio_->addItem(t(QStringLiteral("Background music")), QStringLiteral("music"));
+    template_audio_->addItem(t(QStringLiteral("All audio tracks")), QStringLiteral("all"));
+    template_audio_->addItem(t(QStringLiteral("None")), QStringLiteral("none"));
+    template_audio_->setToolTip(
+        t(QStringLiteral("Which of the template's own audio tracks repeat until the narration "
+                         "ends: its background music (tracks covering at least half of the "
+                         "template), every track, or none. The others play once and are cut "
+                         "at the end.")));
+    audio_row->addWidget(template_audio_);
+    audio_row->addSpacing(12);
+    captions_box_ = new QCheckBox(t(QStringLiteral("Captions from the subtitles")), this);
+    captions_box_->setObjectName("captionsBox");
+    captions_box_->setToolTip(
+        t(QStringLiteral("Put the project's subtitles into the draft as captions, styled like "
+                         "the template's first caption")));
+    audio_row->addWidget(captions_box_);
+    audio_row->addStretch();
+    layout->addLayout(audio_row);
+
     backup_box_ = new QCheckBox(t(QStringLiteral("Backup template before export")), this);
     backup_box_->setObjectName("backupBox");
     layout->addWidget(backup_box_);
@@ -244,6 +288,12 @@ void CapCutExportDialog::build_layout() {
     export_button_ = new QPushButton(t(QStringLiteral("Export To CapCut")), this);
     export_button_->setObjectName("buildButton");
     buttons->addWidget(export_button_);
+    cancel_button_ = new QPushButton(t(QStringLiteral("Cancel Export")), this);
+    cancel_button_->setObjectName("cancelExportButton");
+    cancel_button_->setToolTip(
+        t(QStringLiteral("Stop the export; nothing of it is left in the output folder")));
+    cancel_button_->setEnabled(false);
+    buttons->addWidget(cancel_button_);
     buttons->addStretch();
     open_button_ = new QPushButton(t(QStringLiteral("Open Export Folder")), this);
     open_button_->setObjectName("openFolderButton");
@@ -261,6 +311,7 @@ void CapCutExportDialog::build_layout() {
     connect(browse_button, &QPushButton::clicked, this, &CapCutExportDialog::browse);
     connect(pattern_edit_, &QLineEdit::textChanged, this, &CapCutExportDialog::update_name_preview);
     connect(export_button_, &QPushButton::clicked, this, &CapCutExportDialog::start_export);
+    connect(cancel_button_, &QPushButton::clicked, this, &CapCutExportDialog::cancel_export);
     connect(open_button_, &QPushButton::clicked, this, &CapCutExportDialog::open_export_folder);
     connect(report_button_, &QPushButton::clicked, this, &CapCutExportDialog::save_debug_report);
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
@@ -277,6 +328,10 @@ void CapCutExportDialog::load_settings() {
     debug_box_->setChecked(config.capcut_debug_mode);
     volume_->setValue(config.capcut_music_volume_percent);
     loop_box_->setChecked(config.capcut_loop_music);
+    // A value this version does not know (a hand-edited file) falls back to the music.
+    const int audio = template_audio_->findData(qs(config.capcut_template_audio));
+    template_audio_->setCurrentIndex(audio < 0 ? 0 : audio);
+    captions_box_->setChecked(config.capcut_captions);
     update_name_preview();
 }
 
@@ -304,6 +359,8 @@ void CapCutExportDialog::store_settings(const QString& folder) {
     config.capcut_debug_mode = debug_box_->isChecked();
     config.capcut_loop_music = loop_box_->isChecked();
     config.capcut_music_volume_percent = volume_->value();
+    config.capcut_template_audio = template_audio_->currentData().toString().toStdString();
+    config.capcut_captions = captions_box_->isChecked();
     config_manager_.save();
 }
 
@@ -325,8 +382,13 @@ void CapCutExportDialog::start_export() {
     options.debug_mode = debug_box_->isChecked();
     options.loop_music = loop_box_->isChecked();
     options.music_volume = volume_->value() / 100.0;
+    options.template_audio =
+        parse_template_audio(template_audio_->currentData().toString().toStdString())
+            .value_or(TemplateAudio::Music);
+    options.captions = captions_box_->isChecked();
 
-    auto* worker = new ExportWorker(Exporter(backup_dir_), project_, options, this);
+    auto* worker = new ExportWorker(Exporter(backup_dir_, tools_), project_, options, this);
+    worker->setObjectName("exportWorker");
     connect(worker, &ExportWorker::progressed, this, &CapCutExportDialog::on_progress);
     connect(worker, &ExportWorker::finished_ok, this, &CapCutExportDialog::on_finished);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -334,6 +396,7 @@ void CapCutExportDialog::start_export() {
 
     result_.reset();
     export_button_->setEnabled(false);
+    cancel_button_->setEnabled(true);
     open_button_->setEnabled(false);
     report_button_->setEnabled(false);
     progress_->setValue(0);
@@ -350,9 +413,15 @@ void CapCutExportDialog::on_progress(const QString& message, int percent) {
 void CapCutExportDialog::on_finished(const ExportResult& result) {
     result_ = result;
     export_button_->setEnabled(true);
+    cancel_button_->setEnabled(false);
     progress_->setVisible(result.success);
     for (const auto& line : format_issues_for_log(result.report.issues)) append_plain(qs(line));
-    if (result.success) {
+    if (result.cancelled) {
+        log_->append(QString::fromUtf8(CANCELLED_HTML)
+                         .arg(t(QStringLiteral("Export cancelled — nothing was written to the "
+                                               "output folder."))
+                                  .toHtmlEscaped()));
+    } else if (result.success) {
         log_->append(qs(fmt::format(fmt::runtime(SUCCESS_HTML), html_escape(result.output_dir))));
     } else {
         log_->append(qs(FAILURE_HTML));

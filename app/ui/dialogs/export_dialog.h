@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "capcut/capcut_types.h"
+#include "capcut/video_fitting.h"
 #include "models/project.h"
 #include "ui/dialogs/dialog_seams.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QLabel;
 class QProgressBar;
@@ -40,12 +42,19 @@ public:
     CapCutExportDialog(const Project& project, std::string project_name, TemplateInfo template_info,
                        ConfigManager& config_manager, std::string backup_dir,
                        QWidget* parent = nullptr);
-    // Waits for a running export: its thread belongs to this dialog.
+    // Stops a running export and waits for it: its thread belongs to this dialog.
     ~CapCutExportDialog() override;
 
     void set_seams(DialogSeams seams) { seams_ = std::move(seams); }
+    // The media tools the exports of this dialog use (tests slow or watch copies with it).
+    void set_tools(ReplacerTools tools) { tools_ = std::move(tools); }
     const std::optional<ExportResult>& result() const { return result_; }
     bool is_exporting() const;
+
+public slots:
+    // Closing the dialog asks a running export to stop and waits for it to end: it then
+    // leaves either nothing or a whole draft.
+    void reject() override;
 
 signals:
     // After every export, successful or not, once its result is shown.
@@ -53,6 +62,7 @@ signals:
 
 private slots:
     void start_export();
+    void cancel_export();
     void on_progress(const QString& message, int percent);
     void on_finished(const vf::ExportResult& result);
     void browse();
@@ -66,6 +76,7 @@ private:
     QString summary_html() const;
     void append_plain(const QString& line);
     void update_name_preview();
+    void stop_worker();
 
     Project project_;
     std::string project_name_;
@@ -73,6 +84,7 @@ private:
     ConfigManager& config_manager_;
     std::string backup_dir_;
     DialogSeams seams_ = DialogSeams::standard();
+    ReplacerTools tools_ = ReplacerTools::system();
     std::optional<ExportResult> result_;
     QPointer<ExportWorker> worker_;
 
@@ -82,11 +94,14 @@ private:
     QLabel* name_preview_ = nullptr;
     QSpinBox* volume_ = nullptr;
     QCheckBox* loop_box_ = nullptr;
+    QComboBox* template_audio_ = nullptr;
+    QCheckBox* captions_box_ = nullptr;
     QCheckBox* backup_box_ = nullptr;
     QCheckBox* debug_box_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QTextEdit* log_ = nullptr;
     QPushButton* export_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
     QPushButton* open_button_ = nullptr;
     QPushButton* report_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
