@@ -2,6 +2,7 @@
 // own copy, the draft's duration, and the meta document with its media list.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "capcut/json_values.h"
 #include "capcut/metadata_preserver.h"
 #include "utils/log.h"
+#include "utils/path_rules.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -43,16 +45,17 @@ std::string media_kind(const std::string& category, const Json& material) {
 }  // namespace
 
 void AssetReplacer::repoint_template_paths(const std::string& template_dir) {
-    const std::string prefix =
-        absolute_folder(template_dir).string() + fs::path::preferred_separator;
+    // CapCut writes either separator on Windows, and the drive letter in either case.
+    const std::string folder = absolute_folder(template_dir).string();
     const std::string final_dir = analyzer_.final_dir().string();
     int repointed = 0;
     for (const IndexedMaterial& entry : analyzer_.material_index()) {
         Json* path = member(*entry.material, "path");
         if (!path || !path->is_string()) continue;
         const std::string& text = path->get_ref<const std::string&>();
-        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
-        *path = final_dir + fs::path::preferred_separator + text.substr(prefix.size());
+        const std::optional<std::string> rest = path_below(text, folder);
+        if (!rest) continue;
+        *path = final_dir + fs::path::preferred_separator + *rest;
         ++repointed;
     }
     if (repointed > 0)

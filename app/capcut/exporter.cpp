@@ -16,12 +16,10 @@
 #include "capcut/draft_layout.h"
 #include "capcut/project_analyzer.h"
 #include "capcut/project_cloner.h"
+#include "platform/file_rename.h"
+#include "platform/hidden_folder.h"
 #include "utils/image_discovery.h"
 #include "utils/log.h"
-
-#ifdef __linux__
-#include <fcntl.h>
-#endif
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -135,17 +133,7 @@ std::optional<std::string> export_name_problem(const std::string& name) {
 }
 
 void rename_no_replace(const fs::path& from, const fs::path& to) {
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw fs::filesystem_error("cannot rename", from, to,
-                                   std::error_code(errno, std::generic_category()));
-#endif
-    // No atomic form on this system or file system: check, then rename.
-    if (path_taken(to))
-        throw fs::filesystem_error("cannot rename", from, to,
-                                   std::make_error_code(std::errc::file_exists));
-    fs::rename(from, to);
+    platform::rename_no_replace(from, to);
 }
 
 Exporter::Exporter(std::string backup_dir, ReplacerTools tools,
@@ -236,6 +224,8 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
     step("Cloning template project...", 30);
     try {
         ProjectCloner::clone(options.template_dir, work.path, {}, cancelled);
+        // The leading dot hides the work folder elsewhere; Windows needs the attribute.
+        platform::set_hidden(work.path, true);
     } catch (const CloneError& e) {
         report.error("EX_CLONE", e.what());
         return;
@@ -281,6 +271,8 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
         return;
     }
     try {
+        // The finished draft must show in CapCut and the file manager.
+        platform::set_hidden(work.path, false);
         rename_no_replace(work.path, final_dir);
     } catch (const fs::filesystem_error& e) {
         report.error("EX_MOVE", e.what());

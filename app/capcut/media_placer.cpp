@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "capcut/draft_layout.h"
+#include "platform/file_access.h"
 #include "utils/image_discovery.h"
 #include "utils/log.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
+#include "utils/path_rules.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -30,13 +27,6 @@ bool same_file(const fs::path& a, const fs::path& b) {
 bool taken(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool starts_with_folder(const std::string& text, const fs::path& folder) {
-    const std::string base = folder.string();
-    if (base.empty() || text.size() <= base.size() + 1) return false;
-    if (text.compare(0, base.size(), base) != 0) return false;
-    return text[base.size()] == fs::path::preferred_separator;
 }
 
 std::vector<std::string> split_components(const std::string& text) {
@@ -81,25 +71,11 @@ std::string lower(std::string text) {
 }  // namespace
 
 void copy_media_file(const fs::path& from, const fs::path& to) {
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0)
-        throw fs::filesystem_error("cannot copy media file", from, to,
-                                   std::error_code(errno, std::generic_category()));
-#else
-    const auto modified = fs::last_write_time(from);
-#endif
+    const platform::FileTimes times = platform::file_times(from);
     // Never overwrites: the name was chosen free, so anything there now is not ours.
     fs::copy_file(from, to, fs::copy_options::none);
     fs::permissions(to, fs::status(from).permissions(), fs::perm_options::replace);
-#ifndef _WIN32
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
-        throw fs::filesystem_error("cannot set media file times", to,
-                                   std::error_code(errno, std::generic_category()));
-#else
-    fs::last_write_time(to, modified);
-#endif
+    platform::set_file_times(to, times);
 }
 
 MediaPlacer::MediaPlacer(fs::path work_dir, fs::path final_dir, MediaCopier copier)
@@ -122,10 +98,11 @@ MediaPlacer::Style MediaPlacer::style_of(const std::string& prototype_path) cons
         return style;
     }
     for (const fs::path* base : {&work_dir_, &final_dir_}) {
-        if (!starts_with_folder(prototype_path, *base)) continue;
-        const std::string rel = prototype_path.substr(base->string().size() + 1);
-        const size_t slash = rel.find_last_of("/\\");
-        style.folder = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+        // On Windows CapCut's paths may differ from ours in case and separators.
+        const std::optional<std::string> rel = path_below(prototype_path, base->string());
+        if (!rel) continue;
+        const size_t slash = rel->find_last_of("/\\");
+        style.folder = slash == std::string::npos ? std::string() : rel->substr(0, slash);
         style.absolute = false;
         return style;
     }

@@ -10,14 +10,8 @@
 
 #include "capcut/capcut_types.h"
 #include "capcut/json_values.h"
+#include "platform/file_open.h"
 #include "utils/json_guard.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -137,29 +131,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
     throw std::system_error(err ? err : EIO, std::generic_category(), what);
 }
 
-std::FILE* open_file(const fs::path& path, const wchar_t* wide_mode, const char* mode) {
-#ifdef _WIN32
-    (void)mode;
-    return _wfopen(path.c_str(), wide_mode);
-#else
-    (void)wide_mode;
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-bool flush_to_disk(std::FILE* f) {
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return ::fsync(fileno(f)) == 0;
-#endif
-}
-
 }  // namespace
 
 std::string read_file_bytes(const fs::path& path) {
     errno = 0;
-    FilePtr f(open_file(path, L"rb", "rb"));
+    FilePtr f(platform::open_file(path, "rb"));
     if (!f) throw_errno(errno, path.string());
     std::string bytes;
     char buf[65536];
@@ -176,16 +152,13 @@ std::string read_file_bytes(const fs::path& path) {
 // template, a leftover of a killed save) is removed and the file created exclusively:
 // writing never follows a link out of the draft.
 std::FILE* open_new_file(const fs::path& path) {
-#ifdef _WIN32
-    return open_file(path, L"wb", "wb");
-#else
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
-    return f;
-#endif
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        errno = ec.value();
+        return nullptr;
+    }
+    return platform::create_new_file(path);
 }
 
 void write_file_atomic(const fs::path& path, std::string_view bytes) {
@@ -196,7 +169,7 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
         FilePtr f(open_new_file(tmp));
         if (!f) throw_errno(errno, tmp.string());
         bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
-                  std::fflush(f.get()) == 0 && flush_to_disk(f.get());
+                  platform::flush_to_disk(f.get());
         const int err = errno;
         ok = (std::fclose(f.release()) == 0) && ok;
         if (!ok) {

@@ -2,20 +2,19 @@
 
 #include <zip.h>
 
-#include <cstdlib>
+#include <QDir>
+#include <QString>
 #include <ctime>
 #include <system_error>
 
 #include "capcut/capcut_types.h"
 #include "capcut/draft_layout.h"
+#include "platform/file_access.h"
+#include "platform/file_sync.h"
+#include "platform/utf8_path.h"
 #include "utils/log.h"
+#include "utils/path_rules.h"
 #include "utils/time_format.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -34,31 +33,12 @@ std::string utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-[[noreturn]] void fail(const std::string& what, const std::error_code& ec) {
-    throw fs::filesystem_error(what, ec);
-}
-
 // Content, permission bits and access and modification times of one regular file.
 void copy_regular_file(const fs::path& from, const fs::path& to) {
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0) fail(from.string(), {errno, std::generic_category()});
-#else
-    const auto modified = fs::last_write_time(from);
-#endif
+    const platform::FileTimes times = platform::file_times(from);
     fs::copy_file(from, to, fs::copy_options::none);
     fs::permissions(to, fs::status(from).permissions(), fs::perm_options::replace);
-#ifndef _WIN32
-#ifdef __APPLE__
-    const struct timespec times[2] = {st.st_atimespec, st.st_mtimespec};
-#else
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-#endif
-    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
-        fail(to.string(), {errno, std::generic_category()});
-#else
-    fs::last_write_time(to, modified);
-#endif
+    platform::set_file_times(to, times);
 }
 
 void copy_tree(const fs::path& from, const fs::path& to,
@@ -119,17 +99,6 @@ void add_files(zip_t* archive, const fs::path& folder, const fs::path& archive_p
     if (ec) throw CloneError("Backup failed: " + ec.message());
 }
 
-void sync_file(const fs::path& path) {
-#ifndef _WIN32
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#else
-    (void)path;
-#endif
-}
-
 }  // namespace
 
 std::size_t count_files(const fs::path& folder) {
@@ -152,8 +121,7 @@ fs::path ProjectCloner::clone(const fs::path& template_dir, const fs::path& targ
         throw CloneError("Template folder not found: " + source.string());
     if (fs::exists(fs::symlink_status(target, ec)))
         throw CloneError("Target already exists (never overwritten): " + target.string());
-    const std::string inside = source.string() + static_cast<char>(fs::path::preferred_separator);
-    if (target.string().compare(0, inside.size(), inside) == 0)
+    if (path_below(platform::utf8_text(target), platform::utf8_text(source)))
         throw CloneError("Target folder cannot be inside the template folder");
     if (progress) progress("Cloning template to " + target.string());
     try {
@@ -194,7 +162,7 @@ fs::path ProjectCloner::backup(const fs::path& template_dir, const fs::path& bac
         zip_discard(archive);
         throw CloneError("Backup failed: " + reason);
     }
-    sync_file(archive_path);
+    platform::sync_file(archive_path);
     get_logger("vtl.capcut")->info("Template backed up: {}", archive_path.string());
     return archive_path;
 }
@@ -202,19 +170,20 @@ fs::path ProjectCloner::backup(const fs::path& template_dir, const fs::path& bac
 std::string default_drafts_dir() {
     fs::path candidate;
 #if defined(__APPLE__)
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return "";
-    candidate =
-        fs::path(home) / "Movies" / "CapCut" / "User Data" / "Projects" / "com.lveditor.draft";
+    const QString home = QDir::homePath();
+    if (home.isEmpty()) return "";
+    candidate = platform::utf8_path(home.toStdString()) / "Movies" / "CapCut" / "User Data" /
+                "Projects" / "com.lveditor.draft";
 #elif defined(_WIN32)
-    const char* local = std::getenv("LOCALAPPDATA");
-    if (!local || !*local) return "";
-    candidate = fs::path(local) / "CapCut" / "User Data" / "Projects" / "com.lveditor.draft";
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (local.isEmpty()) return "";
+    candidate = platform::utf8_path(local.toStdString()) / "CapCut" / "User Data" / "Projects" /
+                "com.lveditor.draft";
 #else
     return "";
 #endif
     std::error_code ec;
-    return fs::is_directory(candidate, ec) ? candidate.string() : std::string();
+    return fs::is_directory(candidate, ec) ? platform::utf8_text(candidate) : std::string();
 }
 
 }  // namespace vf

@@ -4,6 +4,7 @@
 
 #include "capcut/draft_layout.h"
 #include "utils/log.h"
+#include "utils/path_rules.h"
 
 namespace vf {
 
@@ -21,15 +22,17 @@ std::vector<TemplateInfo> TemplateManager::templates(bool revalidate) {
 }
 
 TemplateInfo TemplateManager::info_for(const std::string& path, bool revalidate) {
-    auto it = cache_.find(path);
+    const std::string key = path_compare_key(path);
+    auto it = cache_.find(key);
     if (revalidate || it == cache_.end())
-        it = cache_.insert_or_assign(path, validator_.validate(path)).first;
+        it = cache_.insert_or_assign(key, validator_.validate(path)).first;
     return it->second;
 }
 
 void TemplateManager::append_path(const std::string& path) {
     auto& list = settings_.templates;
-    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+    const auto same = [&](const std::string& known) { return same_path(known, path); };
+    if (std::none_of(list.begin(), list.end(), same)) list.push_back(path);
 }
 
 void TemplateManager::save() {
@@ -39,7 +42,7 @@ void TemplateManager::save() {
 TemplateInfo TemplateManager::add_template(const std::string& path) {
     const std::string absolute = absolute_folder(path).string();
     TemplateInfo info = validator_.validate(path);
-    cache_.insert_or_assign(absolute, info);
+    cache_.insert_or_assign(path_compare_key(absolute), info);
     append_path(absolute);
     if (settings_.default_template.empty() && info.status == TEMPLATE_OK)
         settings_.default_template = absolute;
@@ -50,9 +53,10 @@ TemplateInfo TemplateManager::add_template(const std::string& path) {
 
 void TemplateManager::remove_template(const std::string& path) {
     auto& list = settings_.templates;
-    list.erase(std::remove(list.begin(), list.end(), path), list.end());
-    if (settings_.default_template == path) settings_.default_template.clear();
-    cache_.erase(path);
+    std::erase_if(list, [&](const std::string& known) { return same_path(known, path); });
+    if (!settings_.default_template.empty() && same_path(settings_.default_template, path))
+        settings_.default_template.clear();
+    cache_.erase(path_compare_key(path));
     save();
     get_logger("vtl.capcut")->info("Template removed: {}", path);
 }

@@ -1,5 +1,4 @@
 // velnor-fenzo-cli build: the whole build pipeline without a window.
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>

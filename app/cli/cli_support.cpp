@@ -1,15 +1,14 @@
 #include "cli/cli_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
 #include "audio/media_backend.h"
+#include "platform/terminal.h"
 
 namespace vf::cli {
 
-ProgressPrinter::ProgressPrinter() : tty_(::isatty(STDERR_FILENO)) {}
+ProgressPrinter::ProgressPrinter() : tty_(platform::stderr_is_terminal()) {}
 
 void ProgressPrinter::show(const QString& message, int percent) {
     const std::string text = message.toStdString();

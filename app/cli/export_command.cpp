@@ -1,5 +1,4 @@
 // velnor-fenzo-cli export: a saved project into a new CapCut draft cloned from a template.
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QtGlobal>

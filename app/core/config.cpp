@@ -2,6 +2,7 @@
 
 #include <fmt/chrono.h>
 
+#include <QDir>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -9,9 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/hidden_folder.h"
+#include "platform/utf8_path.h"
 #include "utils/atomic_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
+#include "utils/path_rules.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -66,13 +70,16 @@ void AppConfig::add_recent(const std::string& path) {
 
 void AppConfig::add_template(const std::string& path) {
     const std::string abs = absolute_text(path);
-    if (std::find(capcut_templates.begin(), capcut_templates.end(), abs) == capcut_templates.end())
+    const auto same = [&](const std::string& known) { return same_path(known, abs); };
+    if (std::none_of(capcut_templates.begin(), capcut_templates.end(), same))
         capcut_templates.push_back(abs);
 }
 
 void AppConfig::remove_template(const std::string& path) {
-    std::erase(capcut_templates, path);
-    if (capcut_default_template == path) capcut_default_template.clear();
+    std::erase_if(capcut_templates,
+                  [&](const std::string& known) { return same_path(known, path); });
+    if (!capcut_default_template.empty() && same_path(capcut_default_template, path))
+        capcut_default_template.clear();
 }
 
 std::string AppConfig::to_json_text() const {
@@ -128,9 +135,17 @@ void AppConfig::merge_json_text(const std::string& text) {
     take(j, "show_welcome", show_welcome);
 }
 
+namespace {
+
+// The user's home folder: HOME elsewhere, USERPROFILE on Windows.
+fs::path home_folder() {
+    return platform::utf8_path(QDir::homePath().toStdString());
+}
+
+}  // namespace
+
 fs::path ConfigManager::default_config_dir() {
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".velnor_fenzo";
+    return home_folder() / ".velnor_fenzo";
 }
 
 ConfigManager::ConfigManager(std::optional<fs::path> base_dir) {
@@ -141,13 +156,13 @@ ConfigManager::ConfigManager(std::optional<fs::path> base_dir) {
     // A folder that cannot be created stops start-up with the system's error.
     fs::create_directories(config_dir_);
     fs::create_directories(log_dir_);
+    // The dot in ".velnor_fenzo" hides it elsewhere; Windows needs the attribute too.
+    if (!base_dir) platform::set_hidden(config_dir_, true);
     load();
 }
 
 void ConfigManager::import_legacy() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return;
-    const fs::path legacy = fs::path(home) / ".vtl_builder" / "config.json";
+    const fs::path legacy = home_folder() / ".vtl_builder" / "config.json";
     std::error_code ec;
     if (!fs::exists(legacy, ec) || fs::exists(config_path_, ec)) return;
     try {

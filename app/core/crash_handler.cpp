@@ -1,7 +1,5 @@
 #include "core/crash_handler.h"
 
-#include <pthread.h>
-
 #include <QMetaObject>
 #include <QSemaphore>
 #include <QThread>
@@ -19,6 +17,7 @@
 #include "core/fatal_signals.h"
 #include "core/stack_trace.h"
 #include "i18n/i18n.h"
+#include "platform/thread_name.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -150,9 +149,8 @@ std::string current_thread_name() {
     if (thread && !thread->objectName().isEmpty()) return thread->objectName().toStdString();
     if (auto* app = QCoreApplication::instance(); app && thread == app->thread())
         return "MainThread";
-    char name[32] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && name[0]) return name;
-    return "unnamed thread";
+    const std::string name = platform::system_thread_name();
+    return name.empty() ? "unnamed thread" : name;
 }
 
 UncaughtError describe_current_exception() {

@@ -1,7 +1,5 @@
 #include "core/updater.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
@@ -10,6 +8,7 @@
 
 #include "core/ed25519_verify.h"
 #include "core/version_check.h"
+#include "platform/file_access.h"
 #include "utils/atomic_file.h"
 
 namespace vf {
@@ -92,7 +91,7 @@ void stream_body(ByteStream& stream, const UpdatePackage& package, const fs::pat
 }
 
 bool writable(const fs::path& path) {
-    return ::access(path.c_str(), W_OK) == 0;
+    return platform::is_writable(path);
 }
 
 std::string shell_quote(const std::string& text) {

@@ -1,13 +1,11 @@
 #include "storage/autosave_service.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "platform/process_alive.h"
 #include "utils/atomic_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
@@ -16,6 +14,9 @@ namespace vf {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Larger than any process id of Linux, macOS or Windows, small enough for a double.
+constexpr long long MAX_PID = 0xffffffffLL;
 
 Logger log() {
     return get_logger("vtl.storage");
@@ -54,18 +55,32 @@ std::optional<Json> read_lock(const fs::path& path) {
     }
 }
 
-long long lock_pid(const Json& lock) {
+// The lock's process id; missing or empty means 0 (no process). Anything else that is not
+// a whole number (text, a fraction, a number no process can have) makes the lock
+// unreadable: it might belong to a live session, so it is neither offered nor deleted.
+std::optional<long long> lock_pid(const Json& lock) {
     auto it = lock.find("pid");
     if (it == lock.end() || it->is_null()) return 0;
-    if (it->is_number()) return it->get<long long>();
-    if (it->is_string()) {
-        try {
-            return it->get<std::string>().empty() ? 0 : std::stoll(it->get<std::string>());
-        } catch (const std::exception&) {
-            return 0;
-        }
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<unsigned long long>();
+        if (value > static_cast<unsigned long long>(MAX_PID)) return std::nullopt;
+        return static_cast<long long>(value);
     }
-    return 0;
+    if (it->is_number_integer()) return it->get<long long>();
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > MAX_PID)
+            return std::nullopt;
+        return static_cast<long long>(value);
+    }
+    if (!it->is_string()) return std::nullopt;
+    const std::string text = it->get<std::string>();
+    if (text.empty()) return 0;
+    const std::size_t digits_from = text.front() == '-' ? 1 : 0;
+    if (text.size() == digits_from || text.size() - digits_from > 12 ||
+        text.find_first_not_of("0123456789", digits_from) != std::string::npos)
+        return std::nullopt;
+    return std::stoll(text);
 }
 
 std::string text_member(const Json& lock, const char* key) {
@@ -76,9 +91,7 @@ std::string text_member(const Json& lock, const char* key) {
 }  // namespace
 
 bool pid_alive(long long pid) {
-    if (pid <= 0 || pid > 0x7fffffffLL) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
-    return errno == EPERM;
+    return platform::may_be_alive(pid);
 }
 
 AutosaveService::AutosaveService(const ProjectRepository& repository, fs::path config_dir,
@@ -102,11 +115,12 @@ void AutosaveService::stop() {
 }
 
 fs::path AutosaveService::lock_path() const {
-    return config_dir_ / ("session." + std::to_string(::getpid()) + ".lock");
+    return config_dir_ / ("session." + std::to_string(platform::current_process_id()) + ".lock");
 }
 
 fs::path AutosaveService::recovery_path() const {
-    return config_dir_ / ("recovery." + std::to_string(::getpid()) + ".timeline.json.autosave");
+    return config_dir_ / ("recovery." + std::to_string(platform::current_process_id()) +
+                          ".timeline.json.autosave");
 }
 
 void AutosaveService::tick(bool force) {
@@ -132,7 +146,7 @@ void AutosaveService::write_lock(const std::string& autosave_path,
                                  const std::optional<std::string>& project_path) {
     Json lock{{"autosave", autosave_path},
               {"project", project_path ? Json(*project_path) : Json(nullptr)},
-              {"pid", static_cast<long long>(::getpid())}};
+              {"pid", static_cast<long long>(platform::current_process_id())}};
     try {
         fs::create_directories(config_dir_);
         AtomicWriteOptions options;
@@ -166,14 +180,15 @@ std::optional<std::string> AutosaveService::pending_recovery() {
     std::sort(entries.begin(), entries.end());
 
     const std::string own = lock_path().filename().string();
-    const long long own_pid = ::getpid();
+    const long long own_pid = platform::current_process_id();
     for (const fs::path& entry : entries) {
         const std::string name = entry.filename().string();
         if (!is_lock_name(name) || name == own) continue;
         const std::optional<Json> lock = read_lock(entry);
         if (!lock) continue;  // unreadable locks are neither offered nor deleted
-        const long long pid = lock_pid(*lock);
-        if (pid != own_pid && pid_alive(pid)) continue;
+        const std::optional<long long> pid = lock_pid(*lock);
+        if (!pid) continue;
+        if (*pid != own_pid && pid_alive(*pid)) continue;
 
         const std::string autosave = text_member(*lock, "autosave");
         if (autosave.empty() || !fs::is_regular_file(autosave, ec)) {

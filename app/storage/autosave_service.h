@@ -12,7 +12,8 @@
 
 namespace vf {
 
-// True when a process with that id exists (also when it belongs to another user).
+// True when a process with that id exists (also when it belongs to another user) or the
+// system will not say: a lock is taken over only when its process is surely gone.
 bool pid_alive(long long pid);
 
 class AutosaveService : public QObject {

@@ -1,14 +1,10 @@
 #include "utils/text.h"
 
-#include <fcntl.h>
-#include <langinfo.h>
-#include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -18,6 +14,10 @@
 #include <system_error>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/file_open.h"
+#include "platform/system_encoding.h"
+#include "platform/utf8_path.h"
 
 namespace vf {
 namespace {
@@ -382,15 +382,14 @@ std::optional<std::string> decode_with(const CodePage& page, std::string_view by
 // The locale's own encoding only counts when it is one of the legacy code pages a
 // story could plausibly have been saved in.
 std::optional<CodePage> preferred_legacy_page() {
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr) return std::nullopt;
+    const std::string codeset = platform::system_encoding();
     std::string lower;
-    for (const char* p = codeset; *p; ++p)
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    for (char c : codeset)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     if (lower.find("125") == std::string::npos && lower.find("iso") == std::string::npos) {
         return std::nullopt;
     }
-    return load_code_page(codeset);
+    return load_code_page(codeset.c_str());
 }
 
 std::optional<std::string> decode_legacy(std::string_view bytes) {
@@ -431,28 +430,23 @@ std::string decode_utf8_lenient(std::string_view bytes) {
 }
 
 std::optional<std::string> read_all(const std::string& path, int& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    errno = 0;
+    std::FILE* f = platform::open_file(platform::utf8_path(path), "rb");
+    if (f == nullptr) {
         error = errno;
         return std::nullopt;
     }
     std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        bytes.append(buf, static_cast<size_t>(n));
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        bytes.append(buf, n);
+        if (n < sizeof buf) break;
     }
-    ::close(fd);
+    const bool failed = std::ferror(f) != 0;
+    error = errno;
+    std::fclose(f);
+    if (failed) return std::nullopt;
     return bytes;
 }
 

@@ -175,6 +175,43 @@ TEST(PendingRecovery, RulesForForeignLocks) {
     EXPECT_TRUE(fs::exists(base / "new.json.autosave"));
 }
 
+// A process id that is not a whole number could belong to anyone, a live session
+// included: such a lock is neither offered nor deleted, and its autosave stays. Missing
+// or empty counts as 0, no process, so that lock's autosave is offered.
+TEST(PendingRecovery, GarbageProcessIdsLeaveTheLockAlone) {
+    const Json garbage[] = {"abc",
+                            "12x",
+                            "--5",
+                            1.5,
+                            true,
+                            Json::array({1}),
+                            Json::object(),
+                            1e30,
+                            18446744073709551615ULL,
+                            "99999999999999999999"};
+    for (const Json& pid : garbage) {
+        Fixture f;
+        const fs::path autosave = fs::path(f.dir.path().toStdString()) / "work.json.autosave";
+        write_file(autosave, "{}");
+        const fs::path lock = f.config_dir / "session.999996.lock";
+        const std::string text =
+            Json{{"autosave", autosave.string()}, {"project", nullptr}, {"pid", pid}}.dump();
+        write_file(lock, text);
+        EXPECT_FALSE(f.service.pending_recovery()) << pid.dump();
+        EXPECT_EQ(read_file(lock), text) << pid.dump();
+        EXPECT_TRUE(fs::exists(autosave)) << pid.dump();
+    }
+    for (const Json& pid : {Json(""), Json(nullptr), Json(0), Json(-7)}) {
+        Fixture f;
+        const fs::path autosave = fs::path(f.dir.path().toStdString()) / "work.json.autosave";
+        write_file(autosave, "{}");
+        write_file(
+            f.config_dir / "session.999997.lock",
+            Json{{"autosave", autosave.string()}, {"project", nullptr}, {"pid", pid}}.dump());
+        EXPECT_EQ(f.service.pending_recovery(), autosave.string()) << pid.dump();
+    }
+}
+
 TEST(PendingRecovery, CrashedChildProcessIsOfferedLiveOneUntouched) {
     Fixture f;
     const fs::path base = f.dir.path().toStdString();

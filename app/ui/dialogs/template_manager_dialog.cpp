@@ -17,6 +17,7 @@
 #include "i18n/i18n.h"
 #include "ui/dialogs/export_dialog.h"
 #include "utils/log.h"
+#include "utils/path_rules.h"
 
 namespace vf {
 
@@ -125,7 +126,7 @@ void TemplateManagerDialog::_reload(bool revalidate) {
     table_->setRowCount(static_cast<int>(templates.size()));
     for (int row = 0; row < static_cast<int>(templates.size()); ++row) {
         const TemplateInfo& info = templates[static_cast<size_t>(row)];
-        const bool is_default = default_path && default_path->path == info.path;
+        const bool is_default = default_path && same_path(default_path->path, info.path);
         auto* name = item(qs(info.name) + (is_default ? QStringLiteral("  ★") : QString()));
         name->setData(Qt::UserRole, qs(info.path));
         name->setToolTip(qs(info.path));
@@ -184,7 +185,7 @@ void TemplateManagerDialog::add_template() {
     _reload(false);
     select_path(qs(info.path));
     const auto default_path = manager_.default_template(false);
-    if (info.status == TEMPLATE_OK && default_path && default_path->path == info.path)
+    if (info.status == TEMPLATE_OK && default_path && same_path(default_path->path, info.path))
         emit templateChosen(qs(info.path));
 }
 

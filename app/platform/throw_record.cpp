@@ -2,13 +2,16 @@
 // for each `throw`; defining it here puts this one in front of the runtime's (the
 // executable's definition wins symbol lookup), and it forwards to the runtime's own after
 // noting the stack, which is still intact at this point. The cost is one unwind of the
-// stack per throw, small against the throw itself.
-#include "core/throw_record.h"
+// stack per throw, small against the throw itself. Windows links the runtime statically
+// or by import library, where a second definition would clash: no hook there.
+#include "platform/throw_record.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <execinfo.h>
+#endif
 
-namespace vf {
+namespace vf::platform {
 
 namespace {
 thread_local ThrowRecord last_throw;
@@ -18,7 +21,9 @@ const ThrowRecord& last_throw_on_this_thread() {
     return last_throw;
 }
 
-}  // namespace vf
+}  // namespace vf::platform
+
+#ifndef _WIN32
 
 namespace {
 using ThrowFunction = void (*)(void*, std::type_info*, void (*)(void*));
@@ -31,9 +36,9 @@ ThrowFunction runtime_throw() {
 
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type,
                                          void (*destructor)(void*)) {
-    vf::ThrowRecord& record = vf::last_throw;
-    void* frames[vf::ThrowRecord::CAPACITY + 1];
-    const int count = ::backtrace(frames, vf::ThrowRecord::CAPACITY + 1);
+    vf::platform::ThrowRecord& record = vf::platform::last_throw;
+    void* frames[vf::platform::ThrowRecord::CAPACITY + 1];
+    const int count = ::backtrace(frames, vf::platform::ThrowRecord::CAPACITY + 1);
     // Frame 0 is this function; the trace starts at the code that threw.
     record.count = count > 0 ? count - 1 : 0;
     for (int i = 0; i < record.count; ++i) record.frames[i] = frames[i + 1];
@@ -41,3 +46,5 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type,
     runtime_throw()(object, type, destructor);
     __builtin_unreachable();
 }
+
+#endif
