@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -19,8 +20,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <memory>
+#include <string_view>
 
 #include "capcut/capcut_test_support.h"
 #include "capcut/template_manager.h"
@@ -85,6 +88,11 @@ protected:
     void SetUp() override {
         ensure_widget_app();
         set_language(GetParam().code);
+        // The program loads Qt's own translation for its standard buttons; so do the
+        // pictures, or the Turkish guide would show "Yes" and "Cancel".
+        if (std::string_view(GetParam().code) == "tr" &&
+            qt_translation_.load("qtbase_tr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qt_translation_);
         context_ = AppContext::create_in(base_ / "config");
         context_->config().language = GetParam().code;
         window_ = std::make_unique<MainWindow>(*context_, nullptr,
@@ -96,6 +104,7 @@ protected:
         prompts_.unsaved_answers.assign(4, UnsavedAnswer::Discard);
         window_->close();
         window_.reset();
+        QApplication::removeTranslator(&qt_translation_);
         set_language("en");
     }
 
@@ -132,6 +141,7 @@ protected:
     PromptLog prompts_;
     std::unique_ptr<AppContext> context_;
     std::unique_ptr<MainWindow> window_;
+    QTranslator qt_translation_;
 };
 
 TEST_P(GuideImages, WindowAndDialogsOnTheSampleProject) {
