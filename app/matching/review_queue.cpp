@@ -41,7 +41,7 @@ std::optional<ReviewReason> review_reason(const MatchResult* match, double thres
 CloseRunnerUps find_close_runner_ups(const std::vector<Subtitle>& subtitles,
                                      const std::vector<Scene>& scenes,
                                      const std::vector<MatchResult>& matches, double threshold,
-                                     unsigned threads) {
+                                     unsigned threads, const std::atomic<bool>* cancelled) {
     std::unordered_map<int, const Subtitle*> by_index;
     for (const Subtitle& sub : subtitles) by_index.try_emplace(sub.index, &sub);
     std::vector<const MatchResult*> confident;
@@ -60,6 +60,7 @@ CloseRunnerUps find_close_runner_ups(const std::vector<Subtitle>& subtitles,
     std::vector<char> close(confident.size(), 0);
     parallel_batches(confident.size(), RUNNER_UP_BATCH, threads, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
             const MatchResult& match = *confident[k];
             const Subtitle& sub = *by_index.at(match.subtitle_index);
             if (sub.normalized.empty()) continue;
@@ -77,6 +78,14 @@ CloseRunnerUps find_close_runner_ups(const std::vector<Subtitle>& subtitles,
     for (size_t k = 0; k < confident.size(); ++k)
         if (close[k]) out.emplace(confident[k]->subtitle_index, *confident[k]->scene_number);
     return out;
+}
+
+size_t runner_up_pairs(const std::vector<Scene>& scenes, const std::vector<MatchResult>& matches,
+                       double threshold) {
+    size_t confident = 0;
+    for (const MatchResult& match : matches)
+        if (match.scene_number && !cheap_reason(&match, threshold)) ++confident;
+    return confident * scenes.size();
 }
 
 void ReviewQueue::update(const Project* project) {

@@ -4,6 +4,7 @@
 // story's order, placed by the rescue pass, accepted with a score just above the
 // threshold, or matched while another scene scored almost as high. Matches the user made
 // or accepted are their own and never doubtful.
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
@@ -32,11 +33,18 @@ inline constexpr double REVIEW_RUNNER_UP_GAP = 5.0;
 using CloseRunnerUps = std::unordered_map<int, int>;
 
 // The one costly part of the queue: every match that is not doubtful for a cheaper reason
-// is scored against every other scene. Computed once per build, in parallel.
+// is scored against every other scene. Computed once per build, in parallel; a set
+// `cancelled` flag ends it early with a partial answer the caller discards.
 CloseRunnerUps find_close_runner_ups(const std::vector<Subtitle>& subtitles,
                                      const std::vector<Scene>& scenes,
                                      const std::vector<MatchResult>& matches, double threshold,
-                                     unsigned threads = 0);
+                                     unsigned threads = 0,
+                                     const std::atomic<bool>* cancelled = nullptr);
+
+// How many subtitle-scene pairs that search would score at most: the caller's measure of
+// whether it can run while the user waits.
+size_t runner_up_pairs(const std::vector<Scene>& scenes, const std::vector<MatchResult>& matches,
+                       double threshold);
 
 // Why a match record (none: unmatched) is doubtful, or nothing when it is not.
 std::optional<ReviewReason> review_reason(const MatchResult* match, double threshold,

@@ -75,7 +75,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
     QMetaObject::invokeMethod(this, &MainWindow::show_config_problem, Qt::QueuedConnection);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (runner_up_cancel_) runner_up_cancel_->store(true);
+}
 
 void MainWindow::build_central_area() {
     splitter_ = new QSplitter(Qt::Vertical, this);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,6 +246,8 @@ private:
     BackgroundChecks* checks_ = nullptr;
     QPointer<WaveformLoader> waveform_loader_;
     int waveform_generation_ = 0;
+    // Set to stop the background search for close runners-up of an earlier project state.
+    std::shared_ptr<std::atomic<bool>> runner_up_cancel_;
     QString waveform_label_;
     QSettings settings_;
 

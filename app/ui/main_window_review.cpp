@@ -2,10 +2,14 @@
 // each cut, and accepting a decision as the user's own.
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <memory>
 
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
@@ -26,6 +30,8 @@ namespace {
 
 // Enough before a cut to hear the sentence end, enough after to hear the next begin.
 constexpr double REVIEW_PLAY_MARGIN_S = 1.5;
+// About 80 ms of scoring: up to this many subtitle-scene pairs the search runs at once.
+constexpr size_t RUNNER_UP_PAIRS_INLINE = 1000000;
 
 std::shared_ptr<spdlog::logger> log() {
     return get_logger("vtl.ui");
@@ -57,13 +63,36 @@ void MainWindow::build_review_actions() {
 }
 
 void MainWindow::find_close_runner_ups() {
+    // A search still running for an earlier build or load answers a question nobody asks.
+    if (runner_up_cancel_) runner_up_cancel_->store(true);
+    runner_up_cancel_.reset();
     const Project& project = controller_->project();
     if (!context_.matcher) return;
-    QElapsedTimer timer;
-    timer.start();
-    inspector_->set_close_runner_ups(vf::find_close_runner_ups(
-        project.subtitles, project.scenes, project.matches, context_.matcher->threshold));
-    log()->debug("Review queue: runners-up checked in {} ms", timer.elapsed());
+    const double threshold = context_.matcher->threshold;
+    if (runner_up_pairs(project.scenes, project.matches, threshold) <= RUNNER_UP_PAIRS_INLINE) {
+        QElapsedTimer timer;
+        timer.start();
+        inspector_->set_close_runner_ups(vf::find_close_runner_ups(
+            project.subtitles, project.scenes, project.matches, threshold));
+        log()->debug("Review queue: runners-up checked in {} ms", timer.elapsed());
+        return;
+    }
+    // Large projects: the window stays usable while the search runs on copies; the queue
+    // shows the cheaper reasons at once and gains the close runners-up when it ends.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    runner_up_cancel_ = cancel;
+    auto* watcher = new QFutureWatcher<CloseRunnerUps>(this);
+    connect(watcher, &QFutureWatcher<CloseRunnerUps>::finished, this, [this, watcher, cancel] {
+        watcher->deleteLater();
+        if (cancel->load() || runner_up_cancel_ != cancel) return;
+        runner_up_cancel_.reset();
+        inspector_->set_close_runner_ups(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([subtitles = project.subtitles, scenes = project.scenes,
+                                          matches = project.matches, threshold, cancel] {
+        return vf::find_close_runner_ups(subtitles, scenes, matches, threshold, 0, cancel.get());
+    }));
+    message(t(QString("Checking close runners-up for the review...")), 3000);
 }
 
 void MainWindow::on_review_changed(int count) {

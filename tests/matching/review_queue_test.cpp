@@ -72,6 +72,15 @@ TEST(ReviewQueue, ListsExactlyTheDoubtfulSubtitlesWithTheirReasons) {
     EXPECT_FALSE(queue.contains_row(99));
 }
 
+TEST(ReviewQueue, RunnerUpSearchCountsItsPairsAndStopsWhenCancelled) {
+    Fixture f;
+    EXPECT_GT(runner_up_pairs(f.project.scenes, f.project.matches, f.matcher.threshold), 0u);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(find_close_runner_ups(f.project.subtitles, f.project.scenes, f.project.matches,
+                                      f.matcher.threshold, 2, &cancelled)
+                    .empty());
+}
+
 TEST(ReviewQueue, ReasonsFollowTheMatchRecord) {
     const double threshold = 70.0;
     MatchResult low;
