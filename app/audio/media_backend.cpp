@@ -13,7 +13,7 @@ void prefer_gstreamer_backend() {
 #endif
 }
 
-void _ensure_app() {
+void ensure_app() {
     if (QCoreApplication::instance()) return;
     prefer_gstreamer_backend();
 #if defined(Q_OS_LINUX)

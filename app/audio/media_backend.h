@@ -14,7 +14,7 @@ void prefer_gstreamer_backend();
 // Creates an application object for command-line use when none exists yet. It is a
 // GUI application (offscreen when there is no display) so that video frames can be
 // converted to images; it lives for the rest of the process.
-void _ensure_app();
+void ensure_app();
 
 // True for a path that exists but is no regular file (a folder, a pipe, a device). Qt's
 // back ends open sources on the calling thread and may wait forever on a pipe, so

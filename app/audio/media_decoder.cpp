@@ -155,7 +155,7 @@ SampleBuffer decode_pcm(const std::string& path, int sample_rate, int channels,
             fmt::format("sample_rate must divide 48000, got {}", sample_rate));
     if (channels <= 0)
         throw std::invalid_argument(fmt::format("channels must be positive, got {}", channels));
-    _ensure_app();
+    ensure_app();
     if (is_special_file(path))
         throw DecodeError(fmt::format("Cannot decode {}: not a regular file", path));
     DecodeSession session(path, sample_rate, channels, on_chunk, is_cancelled);

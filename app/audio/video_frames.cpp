@@ -26,15 +26,15 @@ QImage frame_image(const QVideoFrame& frame) {
 
 // Converting frames to images needs a GUI application; command-line callers get one.
 bool ready_for_frames() {
-    _ensure_app();
+    ensure_app();
     return has_gui_app();
 }
 
 }  // namespace
 
-std::unique_ptr<QMediaPlayer> _load_player(const std::string& path, QVideoSink* sink,
-                                           int timeout_ms) {
-    _ensure_app();
+std::unique_ptr<QMediaPlayer> load_player(const std::string& path, QVideoSink* sink,
+                                          int timeout_ms) {
+    ensure_app();
     if (!QFileInfo(QString::fromStdString(path)).isFile()) return nullptr;
     auto player = std::make_unique<QMediaPlayer>();
     if (sink) player->setVideoSink(sink);
@@ -79,7 +79,7 @@ std::unique_ptr<QMediaPlayer> _load_player(const std::string& path, QVideoSink* 
 }
 
 std::optional<double> video_duration(const std::string& path, int timeout_ms) {
-    auto player = _load_player(path, nullptr, timeout_ms);
+    auto player = load_player(path, nullptr, timeout_ms);
     if (!player) return std::nullopt;
     return static_cast<double>(player->duration()) / 1000.0;
 }
@@ -126,7 +126,7 @@ QImage grab_last_video_frame(const std::string& path, int timeout_ms) {
         return {};
     }
     QVideoSink sink;
-    auto player = _load_player(path, &sink, timeout_ms);
+    auto player = load_player(path, &sink, timeout_ms);
     if (!player) {
         get_logger("vtl.audio")->warn("Last frame failed for {}: cannot open", path);
         return {};

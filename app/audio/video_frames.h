@@ -25,8 +25,8 @@ QImage grab_last_video_frame(const std::string& path, int timeout_ms = VIDEO_TIM
 
 // A player with the file loaded and a known positive duration, the sink (if any)
 // attached; absent when loading fails or times out.
-std::unique_ptr<QMediaPlayer> _load_player(const std::string& path, QVideoSink* sink,
-                                           int timeout_ms);
+std::unique_ptr<QMediaPlayer> load_player(const std::string& path, QVideoSink* sink,
+                                          int timeout_ms);
 
 }  // namespace vf
 

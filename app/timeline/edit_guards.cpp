@@ -43,7 +43,7 @@ std::pair<std::string, std::string> split_extension(const std::string& name) {
 
 }  // namespace
 
-bool _same_file(const std::string& a, const std::string& b) {
+bool same_file(const std::string& a, const std::string& b) {
     const fs::path pa = absolute_normal(a);
     const fs::path pb = absolute_normal(b);
     if (pa == pb) return true;
@@ -60,12 +60,12 @@ std::string register_picked_image(std::map<std::string, std::string>& images,
     if (name.empty()) return name;
 
     auto named = images.find(name);
-    if (named == images.end() || _same_file(named->second, abs_text)) {
+    if (named == images.end() || same_file(named->second, abs_text)) {
         images[name] = abs_text;
         return name;
     }
     for (const auto& [key, path] : images) {
-        if (_same_file(path, abs_text)) return key;
+        if (same_file(path, abs_text)) return key;
     }
     const auto [stem, extension] = split_extension(name);
     for (long long n = 2;; ++n) {

@@ -19,7 +19,7 @@ std::string register_picked_image(std::map<std::string, std::string>& images,
 
 // Whether both paths lead to the same file (links followed). False when either
 // cannot be examined.
-bool _same_file(const std::string& a, const std::string& b);
+bool same_file(const std::string& a, const std::string& b);
 
 // Length of one frame; an absent or zero rate counts as 30 frames per second.
 double frame_duration(std::optional<int> fps = std::nullopt);

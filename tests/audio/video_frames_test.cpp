@@ -66,7 +66,7 @@ TEST_F(VideoFrames, FirstAndLastFrames) {
 TEST_F(VideoFrames, ContainerDuration) {
     EXPECT_NEAR(*vf::video_duration(red_blue_), 3.0, 0.1);
     EXPECT_NEAR(*vf::video_duration(short_), 0.3, 0.05);
-    auto player = vf::_load_player(red_blue_, nullptr, 5000);
+    auto player = vf::load_player(red_blue_, nullptr, 5000);
     ASSERT_TRUE(player);
     EXPECT_GT(player->duration(), 2900);
 }

@@ -130,14 +130,13 @@ TEST_F(PickedImages, FreshKeysSplitAtTheLastDot) {
 }
 
 TEST_F(PickedImages, SameFileDetection) {
-    EXPECT_TRUE(_same_file(scene_png_, (root_ / "scenes/./1.png").string()));
-    EXPECT_FALSE(_same_file(scene_png_, other_png_));
+    EXPECT_TRUE(same_file(scene_png_, (root_ / "scenes/./1.png").string()));
+    EXPECT_FALSE(same_file(scene_png_, other_png_));
     fs::create_hard_link(root_ / "scenes/1.png", root_ / "other/hard.png");
-    EXPECT_TRUE(_same_file(scene_png_, (root_ / "other/hard.png").string()));
-    EXPECT_FALSE(_same_file(scene_png_, (root_ / "missing.png").string()));
-    EXPECT_FALSE(_same_file((root_ / "a.png").string(), (root_ / "b.png").string()));
-    EXPECT_TRUE(
-        _same_file((root_ / "missing.png").string(), (root_ / "x/../missing.png").string()));
+    EXPECT_TRUE(same_file(scene_png_, (root_ / "other/hard.png").string()));
+    EXPECT_FALSE(same_file(scene_png_, (root_ / "missing.png").string()));
+    EXPECT_FALSE(same_file((root_ / "a.png").string(), (root_ / "b.png").string()));
+    EXPECT_TRUE(same_file((root_ / "missing.png").string(), (root_ / "x/../missing.png").string()));
 }
 
 }  // namespace

@@ -386,8 +386,8 @@ TEST(ExportDialogText, ExpandsNamePatterns) {
         {"  {name}  ", "Güneş Sistemi"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(_expand_pattern(c.pattern, "Güneş Sistemi"), c.expected) << c.pattern;
-    const std::string stamped = _expand_pattern("{time}-{timestamp}", "x");
+        EXPECT_EQ(expand_pattern(c.pattern, "Güneş Sistemi"), c.expected) << c.pattern;
+    const std::string stamped = expand_pattern("{time}-{timestamp}", "x");
     EXPECT_EQ(stamped.size(), 6u + 1u + std::to_string(now).size()) << stamped;
 }
 
@@ -400,7 +400,7 @@ TEST(ExportDialogText, WritesHumanSizes) {
         {5 * 1024 * 1024, "5.0 MB"},
         {3LL << 40, "3072.0 GB"},
     };
-    for (const auto& [size, text] : cases) EXPECT_EQ(_human_size(size), text) << size;
+    for (const auto& [size, text] : cases) EXPECT_EQ(human_size(size), text) << size;
 }
 
 TEST(ExportDialogText, GroupsRepeatedCacheFindings) {

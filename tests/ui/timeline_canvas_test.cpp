@@ -302,7 +302,7 @@ TEST_F(TimelineCanvasTest, PaintsEachLayerInItsPlace) {
     auto at = [&](int x, int y) { return image.pixelColor(x, y).toRgb(); };
     const int wave_mid = AUDIO_TRACK.top + AUDIO_TRACK_H / 2 - 10;
     EXPECT_EQ(at(x_of(0) + 5, IMAGE_TRACK.top + 20), QColor(255, 0, 255));  // thumbnail
-    EXPECT_EQ(at(x_of(1.9), Y_CLIP).rgb(), _scene_color(1, false).rgb());   // right of it
+    EXPECT_EQ(at(x_of(1.9), Y_CLIP).rgb(), scene_color(1, false).rgb());    // right of it
     EXPECT_EQ(at(x_of(1), SUBTITLE_TRACK.top + 4), QColor("#31445f"));
     EXPECT_EQ(at(x_of(1.7), SUBTITLE_TRACK.top + 4), QColor("#212227"));
     EXPECT_EQ(at(x_of(1.5), wave_mid), QColor("#4fa377"));

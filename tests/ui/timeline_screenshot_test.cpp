@@ -95,7 +95,7 @@ TEST_F(TimelineScreenshotTest, SampleProjectAtThreeZooms) {
             const double x = canvas->time_to_x((clip.start + clip.end) / 2);
             if (x < LABEL_W + 5 || x > image.width() - 5) continue;
             EXPECT_EQ(image.pixel(static_cast<int>(x), IMAGE_TRACK.top + 60),
-                      _scene_color(clip.scene, false).rgb())
+                      scene_color(clip.scene, false).rgb())
                 << v.name << " scene " << clip.scene;
         }
         // Speech under (most) subtitles: the waveform lines up with them.

@@ -105,7 +105,7 @@ std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue
     return lines;
 }
 
-std::string _expand_pattern(const std::string& pattern, const std::string& project_name) {
+std::string expand_pattern(const std::string& pattern, const std::string& project_name) {
     const std::time_t now = std::time(nullptr);
     std::string name = pattern;
     replace_all(name, "{name}", project_name);
@@ -120,7 +120,7 @@ std::string _expand_pattern(const std::string& pattern, const std::string& proje
     return kept.empty() ? "export" : kept;
 }
 
-std::string _human_size(std::int64_t size) {
+std::string human_size(std::int64_t size) {
     if (size < 1024) return fmt::format("{} B", size);
     const char* units[] = {"KB", "MB", "GB"};
     double value = static_cast<double>(size);
@@ -337,7 +337,7 @@ void CapCutExportDialog::load_settings() {
 
 void CapCutExportDialog::update_name_preview() {
     name_preview_->setText(t(QStringLiteral("Export folder name: ")) +
-                           qs(_expand_pattern(pattern_edit_->text().toStdString(), project_name_)));
+                           qs(expand_pattern(pattern_edit_->text().toStdString(), project_name_)));
 }
 
 void CapCutExportDialog::append_plain(const QString& line) {
@@ -377,7 +377,7 @@ void CapCutExportDialog::start_export() {
     options.template_dir = template_info_.path;
     options.output_parent = folder.toStdString();
     options.export_name =
-        _expand_pattern(config_manager_.config().capcut_export_name_pattern, project_name_);
+        expand_pattern(config_manager_.config().capcut_export_name_pattern, project_name_);
     options.backup_template = backup_box_->isChecked();
     options.debug_mode = debug_box_->isChecked();
     options.loop_music = loop_box_->isChecked();

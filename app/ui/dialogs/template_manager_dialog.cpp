@@ -139,7 +139,7 @@ void TemplateManagerDialog::_reload(bool revalidate) {
                                  : QString::number(info.fps, 'g', QLocale::FloatingPointShortest)));
         table_->setItem(row, 4, item(or_dash(info.ratio)));
         table_->setItem(row, 5, item(modified_text(info.last_modified)));
-        table_->setItem(row, 6, item(qs(_human_size(info.size_bytes))));
+        table_->setItem(row, 6, item(qs(human_size(info.size_bytes))));
         auto* status = item(qs(info.status));
         status->setForeground(QBrush(QColor(info.status == TEMPLATE_OK ? "#3fa66a" : "#e06c60")));
         table_->setItem(row, 7, status);

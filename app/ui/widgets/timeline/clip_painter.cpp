@@ -79,14 +79,14 @@ void paint_clips(QPainter& painter, const TimelineSnapshot& s) {
         if (w < PLAIN_MAX_W && !selected) {
             const int column = static_cast<int>(std::floor(x1));
             if (pending && column != plain.column) flush();
-            plain = {column, static_cast<int>(std::ceil(w)), _scene_color(clip.scene, false)};
+            plain = {column, static_cast<int>(std::ceil(w)), scene_color(clip.scene, false)};
             pending = true;
             continue;
         }
         flush();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(selected ? SELECTED_OUTLINE : OUTLINE, 1.5));
-        painter.setBrush(_scene_color(clip.scene, selected));
+        painter.setBrush(scene_color(clip.scene, selected));
         painter.drawRoundedRect(QRectF(x1, top + 2, w, BOX_H), 3, 3);
         painter.setRenderHint(QPainter::Antialiasing, false);
         if (w > DETAIL_MIN_W) paint_details(painter, s, clip, x1, x2, w);

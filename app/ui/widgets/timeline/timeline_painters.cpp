@@ -23,7 +23,7 @@ const QColor SNAP_GUIDE("#ffd166");
 
 }  // namespace
 
-QColor _scene_color(int scene, bool selected) {
+QColor scene_color(int scene, bool selected) {
     const int hue = ((scene * 47) % 360 + 360) % 360;
     return QColor::fromHsv(hue, 120, selected ? 150 : 105);
 }

@@ -12,7 +12,7 @@
 namespace vf {
 
 // The fill of a scene's clips: neighbouring scene numbers get well-separated hues.
-QColor _scene_color(int scene, bool selected);
+QColor scene_color(int scene, bool selected);
 
 void paint_timeline(QPainter& painter, const TimelineSnapshot& snapshot);
 
