@@ -22,7 +22,8 @@ QString part(const char* title, const QString& body) {
            ":</span> " + body + "</div>";
 }
 
-const char* SEPARATOR = "&nbsp;&nbsp;&middot;&nbsp;&nbsp;";
+// Breakable after the dot only, so a name never parts from its score.
+const char* SEPARATOR = "&nbsp;&nbsp;&middot; ";
 
 }  // namespace
 
