@@ -149,11 +149,17 @@ void ProjectController::build() {
             [this, generation](const QString& message, int percent) {
                 if (generation == generation_) emit buildProgress(message, percent);
             });
-    connect(worker, &BuildWorker::failed, this, [this, generation](const QString& message) {
+    // Once its answer is delivered the build is over for the user, even while its thread
+    // is still winding down: a Build pressed right then must start a new one.
+    connect(worker, &BuildWorker::failed, this, [this, generation, worker](const QString& message) {
+        if (worker_ == worker) worker_ = nullptr;
         if (generation == generation_) emit buildFailed(message);
     });
     connect(worker, &BuildWorker::finished_ok, this,
-            [this, generation](const BuildResult& result) { on_build_result(generation, result); });
+            [this, generation, worker](const BuildResult& result) {
+                if (worker_ == worker) worker_ = nullptr;
+                on_build_result(generation, result);
+            });
     connect(worker, &QThread::finished, this, [this, worker] { on_build_thread_finished(worker); });
     worker_ = worker;
     emit buildStarted();

@@ -97,6 +97,25 @@ TEST(ProjectController, BuildAppliesResultAndClearsUndo) {
     EXPECT_EQ(f.controller->undo_stack().count(), 0);
 }
 
+// Build pressed in the very turn the result arrives, while the worker's thread may still be
+// winding down, starts a new build instead of "Build already in progress".
+TEST(ProjectController, BuildPressedAsTheResultArrivesStartsANewBuild) {
+    Fixture f;
+    f.set_sample_inputs();
+    QSignalSpy finished(f.controller.get(), &ProjectController::buildFinished);
+    bool rebuilt = false;
+    QObject::connect(f.controller.get(), &ProjectController::buildFinished, f.controller.get(),
+                     [&] {
+                         if (rebuilt) return;
+                         rebuilt = true;
+                         f.controller->build();
+                         EXPECT_TRUE(f.controller->is_building());
+                     });
+    f.controller->build();
+    ASSERT_TRUE(f.wait_for(finished));
+    while (finished.count() < 2) ASSERT_TRUE(finished.wait(60000));
+}
+
 // The first build is held after matching until it has been abandoned and a second build
 // with other subtitles was started: its late result must be ignored.
 TEST(ProjectController, AbandonedBuildResultIgnored) {
