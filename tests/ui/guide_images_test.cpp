@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,6 +41,7 @@
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/scene_chooser_dialog.h"
+#include "ui/style.h"
 #include "ui/widget_app.h"
 
 namespace vf::test {
@@ -87,6 +89,11 @@ class GuideImages : public ::testing::TestWithParam<GuideLanguage> {
 protected:
     void SetUp() override {
         ensure_widget_app();
+        // The program's own dark theme, as its users see it; put back afterwards.
+        QApplication* app = test::widget_app();
+        palette_ = app->palette();
+        sheet_ = app->styleSheet();
+        apply_dark_theme(*app);
         set_language(GetParam().code);
         // The program loads Qt's own translation for its standard buttons; so do the
         // pictures, or the Turkish guide would show "Yes" and "Cancel".
@@ -105,6 +112,8 @@ protected:
         window_->close();
         window_.reset();
         QApplication::removeTranslator(&qt_translation_);
+        test::widget_app()->setStyleSheet(sheet_);
+        test::widget_app()->setPalette(palette_);
         set_language("en");
     }
 
@@ -142,6 +151,8 @@ protected:
     std::unique_ptr<AppContext> context_;
     std::unique_ptr<MainWindow> window_;
     QTranslator qt_translation_;
+    QPalette palette_;
+    QString sheet_;
 };
 
 TEST_P(GuideImages, WindowAndDialogsOnTheSampleProject) {
