@@ -1,6 +1,7 @@
 #include "controllers/project_controller.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "core/app_context.h"
 #include "timeline/edit_commands.h"
@@ -272,11 +273,12 @@ std::optional<std::string> ProjectController::original_path_for(const std::strin
     return path.substr(0, path.size() - std::string(AUTOSAVE_SUFFIX).size());
 }
 
-void ProjectController::install_project(std::unique_ptr<Project> project) {
+std::unique_ptr<Project> ProjectController::install_project(std::unique_ptr<Project> project) {
     undo_stack_.clear();
-    project_ = std::move(project);
+    std::unique_ptr<Project> previous = std::exchange(project_, std::move(project));
     model_.set_project(project_.get());
     attach_autosave();
+    return previous;
 }
 
 void ProjectController::load(const std::string& path) {
@@ -291,7 +293,9 @@ void ProjectController::load(const std::string& path) {
     cancel_build();
     project_path_ = original_path_for(path);
     if (project_path_) remember_recent(*project_path_);
-    install_project(std::move(loaded));
+    // Views hear of the new project only from projectChanged; until then they may still
+    // read the previous one, so it lives until the signal has been delivered.
+    const std::unique_ptr<Project> previous = install_project(std::move(loaded));
     mark_dirty(ends_with(path, AUTOSAVE_SUFFIX));
     emit projectChanged(project_.get());
     emit statsChanged(compute_stats());
@@ -301,7 +305,7 @@ void ProjectController::load(const std::string& path) {
 void ProjectController::new_project() {
     cancel_build();
     project_path_.reset();
-    install_project(std::make_unique<Project>());
+    const std::unique_ptr<Project> previous = install_project(std::make_unique<Project>());
     mark_dirty(false);
     emit projectChanged(project_.get());
     emit statsChanged(compute_stats());

@@ -73,7 +73,8 @@ private:
     void on_build_result(int generation, const BuildResult& result);
     void on_build_thread_finished(BuildWorker* worker);
     void attach_autosave();
-    void install_project(std::unique_ptr<Project> project);
+    // Returns the project it replaces, for the caller to keep until views have moved on.
+    std::unique_ptr<Project> install_project(std::unique_ptr<Project> project);
     void remove_stale_autosaves(const std::string& saved,
                                 const std::optional<std::string>& previous);
     void remember_recent(const std::string& path);

@@ -193,6 +193,22 @@ TEST(Review, StepsThroughExactlyTheDoubtfulCutsAndAcceptIsUndoable) {
     EXPECT_EQ(w.window->review_label()->text(), "3 cuts to review");
 }
 
+// Opening a project while another is shown: the panels must never read the project being
+// replaced after it is gone (the inspector's queue used to, and the program crashed when
+// it opened a project given on its command line).
+TEST(Review, OpeningAProjectOverAnotherRecountsTheQueue) {
+    ReviewWindow w;
+    ASSERT_TRUE(w.build());
+    const std::string saved = w.window->controller().save((w.base / "built.json").string());
+    w.window->controller().new_project();
+    EXPECT_EQ(w.inspector().review_queue().size(), 0u);
+    for (int round = 0; round < 3; ++round) {
+        w.window->controller().load(saved);
+        EXPECT_EQ(w.inspector().review_queue().size(), 4u);
+        EXPECT_EQ(w.window->review_label()->text(), "4 cuts to review");
+    }
+}
+
 TEST(Review, NeedsReviewFilterAndTheExplainedMatch) {
     ReviewWindow w;
     ASSERT_TRUE(w.build());
