@@ -17,6 +17,7 @@
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/search_panel.h"
 #include "utils/text.h"
+#include "widget_bench_main.h"
 
 namespace vf {
 namespace {
@@ -174,10 +175,5 @@ BENCHMARK(BM_CloseRunnerUps)->Args({2000, 400})->Args({8000, 2000})->Unit(benchm
 }  // namespace vf
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vf::bench::run_with_application(argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_canvas.h"
 #include "utils/image_cache.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -221,11 +222,5 @@ BENCHMARK(BM_CacheThrough2000FourKImages)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vf::bench::run_with_application(argc, argv);
 }

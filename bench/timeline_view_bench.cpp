@@ -16,6 +16,7 @@
 
 #include "timeline/timeline_model.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
+#include "widget_bench_main.h"
 
 namespace vf {
 namespace {
@@ -159,10 +160,5 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 }  // namespace vf
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vf::bench::run_with_application(argc, argv);
 }
