@@ -13,22 +13,14 @@
 #include <semaphore>
 
 #include "i18n/i18n.h"
+#include "message_fixtures.h"
 #include "ui/widgets/notification_cards.h"
 #include "widget_app.h"
 
 namespace vf {
 namespace {
 
-Message make_message(std::string id, std::string text, std::string start = "",
-                     std::string button_text = "", std::string button_url = "") {
-    Message m;
-    m.id = std::move(id);
-    m.text = std::move(text);
-    m.start = std::move(start);
-    m.button_text = std::move(button_text);
-    m.button_url = std::move(button_url);
-    return m;
-}
+using test::make_message;
 
 namespace fs = std::filesystem;
 
