@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +170,16 @@ TEST(MainWindow, BuildShowsProgressThenTheSummary) {
 
 TEST(MainWindow, ClosingDuringABuildCancelsItAndDeliversNothing) {
     Window w;
-    w.drop_sample_inputs();
+    // The sample builds in milliseconds; a transcriber that holds on until it is cancelled
+    // keeps the build running for as long as the test needs it to.
+    w.controller().build_services().transcribe = [](const std::string&, const auto& progress,
+                                                    const auto& cancelled, const std::string&) {
+        progress(10);
+        QDeadlineTimer limit(30000);
+        while (!cancelled() && !limit.hasExpired()) QThread::msleep(5);
+        return std::string("1\n00:00:00,000 --> 00:00:02,000\nToo late.\n");
+    };
+    w.drop({samples() / "story.txt", samples() / "narration.wav", samples() / "images"});
     QSignalSpy finished(&w.controller(), &ProjectController::buildFinished);
     QSignalSpy progress(&w.controller(), &ProjectController::buildProgress);
     QTest::mouseClick(w.window->build_button(), Qt::LeftButton);
