@@ -126,8 +126,10 @@ std::vector<std::string> ProjectController::missing_inputs() const {
     return missing;
 }
 
+// A build lasts until its answer is delivered, not until its thread ends: a fast build's
+// thread may be gone while its result still waits in the event queue.
 bool ProjectController::is_building() const {
-    return worker_ && worker_->isRunning();
+    return worker_ != nullptr;
 }
 
 void ProjectController::build() {
