@@ -55,6 +55,11 @@ struct GuideLanguage {
     const char* images_subdir;  // where its pages look for pictures, below docs/kilavuz
 };
 
+// Names the language in test listings instead of dumping the struct's bytes.
+void PrintTo(const GuideLanguage& language, std::ostream* out) {
+    *out << language.code;
+}
+
 const GuideLanguage LANGUAGES[] = {
     {"tr",
      "Güneş Sistemi",
