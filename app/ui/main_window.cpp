@@ -184,6 +184,21 @@ void MainWindow::refresh_all_panels() {
     build_button_->setEnabled(!controller_->is_building() && controller_->missing_inputs().empty());
     update_export_enabled();
     update_title();
+    update_start_hint();
+}
+
+// The drop hint stands while the project is empty and gives way once anything is in it.
+void MainWindow::update_start_hint() {
+    const QString hint = t(QString("Drop story.txt, subtitle.srt, voice.mp3 and images to begin"));
+    const Project& project = controller_->project();
+    const ProjectPaths& paths = project.paths;
+    const bool empty = !paths.story && !paths.subtitle && !paths.audio && !paths.images_dir &&
+                       project.timeline.clips.empty();
+    const QString shown = statusBar()->currentMessage();
+    if (empty && shown.isEmpty())
+        message(hint);
+    else if (!empty && shown == hint)
+        statusBar()->clearMessage();
 }
 
 void MainWindow::give_timeline_context() {

@@ -149,6 +149,7 @@ private:
 
     // Refresh rules.
     void refresh_all_panels();
+    void update_start_hint();
     void on_project_changed();
     void on_stats_changed(const Statistics& stats);
     void update_export_enabled();

@@ -220,7 +220,6 @@ void MainWindow::build_status_bar() {
     connect(publisher, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(PUBLISHER_URL)); });
     statusBar()->addPermanentWidget(publisher);
-    message(t(QString("Drop story.txt, subtitle.srt, voice.mp3 and images to begin")));
 }
 
 }  // namespace vf

@@ -28,6 +28,8 @@ void MainWindow::on_new() {
     if (!confirm_discard()) return;
     playback_->stop();
     controller_->new_project();
+    statusBar()->clearMessage();
+    update_start_hint();
 }
 
 void MainWindow::on_open() {
@@ -42,6 +44,7 @@ void MainWindow::open_path(const QString& path) {
         controller_->load(path.toStdString());
         rebuild_recent_menu();
         restore_project_window_state();
+        message(t(QString("Opened: ")) + path, 4000);
     } catch (const std::exception& e) {
         show_box(MessageKind::Critical, t(QString("Open failed")),
                  QString::fromStdString(e.what()));

@@ -216,6 +216,7 @@ TEST(MainWindow, UnsavedChangesQuestionDecidesTheClose) {
 TEST(MainWindow, SaveOpenAndRecentMenu) {
     Window w;
     w.drop({samples() / "story.txt", samples() / "images"});
+    EXPECT_FALSE(w.status().startsWith("Drop "));  // the drop hint gives way to the project
     const fs::path target = w.base / "project.json";
     w.prompts.file_answers = {q(target)};
     w.window->act_save->trigger();
@@ -231,6 +232,7 @@ TEST(MainWindow, SaveOpenAndRecentMenu) {
     w.window->recent_menu()->actions().front()->trigger();
     EXPECT_EQ(w.controller().project_path(), target.string());
     EXPECT_TRUE(w.window->explorer().slot(KIND_STORY)->is_set());
+    EXPECT_EQ(w.status(), "Opened: " + q(target));
 }
 
 TEST(MainWindow, BadProjectFilesGiveAClearMessageAndKeepTheProject) {
