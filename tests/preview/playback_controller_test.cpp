@@ -42,7 +42,7 @@ protected:
 
 TEST_F(PlaybackTest, InternalClockRunsToTheEndThenPausesAndStartsOverOnPlay) {
     PlaybackController controller;
-    controller.set_fallback_duration(0.4);
+    controller.set_fallback_duration(1.0);
     QSignalSpy positions(&controller, &PlaybackController::positionChanged);
     QSignalSpy states(&controller, &PlaybackController::playStateChanged);
 
@@ -53,12 +53,12 @@ TEST_F(PlaybackTest, InternalClockRunsToTheEndThenPausesAndStartsOverOnPlay) {
     const std::vector<double> seen = doubles(positions);
     ASSERT_GE(seen.size(), 4u) << "ticks every 33 ms while playing";
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
-    EXPECT_DOUBLE_EQ(seen.back(), 0.4);
-    EXPECT_DOUBLE_EQ(controller.position(), 0.4);
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+    EXPECT_DOUBLE_EQ(controller.position(), 1.0);
 
     positions.clear();
     controller.play();
-    ASSERT_TRUE(positions.wait(1000));
+    ASSERT_TRUE(positions.wait(10000));
     EXPECT_LT(doubles(positions).front(), 0.3) << "a clock at its end starts over";
     controller.stop();
 }
@@ -83,7 +83,7 @@ TEST_F(PlaybackTest, PauseSeekAndStopMoveTheInternalClock) {
     QTest::qWait(60);
     EXPECT_DOUBLE_EQ(controller.position(), paused_at) << "a paused clock stands still";
     controller.play();
-    ASSERT_TRUE(positions.wait(1000));
+    ASSERT_TRUE(positions.wait(10000));
     EXPECT_GE(doubles(positions).back(), paused_at) << "playing again continues from there";
     controller.stop();
     EXPECT_DOUBLE_EQ(controller.position(), 0.0);

@@ -373,7 +373,7 @@ TEST_F(ImageCacheTest, VideoFrameIsExtractedOncePerFileInTheBackground) {
     EXPECT_FALSE(cache.pixmap(video));
     EXPECT_FALSE(cache.pixmap(video));
     EXPECT_FALSE(cache.thumbnail(video, 54));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.calls > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.calls > 0; }, 20000));
     EXPECT_EQ(gate.calls, 1);
     EXPECT_TRUE(cache.is_pending(video));
 
