@@ -27,6 +27,7 @@
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/widget_app.h"
+#include "ui/window_harness.h"
 #include "utils/image_discovery.h"
 
 namespace vf {
@@ -41,27 +42,8 @@ QString q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-struct Window {
-    QTemporaryDir dir;
-    fs::path base = dir.path().toStdString();
-    test::PromptLog prompts;
-    std::unique_ptr<AppContext> context;
-    std::unique_ptr<MainWindow> window;
-
-    explicit Window(const std::string& language = "en") {
-        test::ensure_widget_app();
-        set_language(language);
-        context = AppContext::create_in(base / "config");
-        context->config().language = language;
-        window = std::make_unique<MainWindow>(*context, nullptr,
-                                              std::make_unique<test::FakePrompts>(prompts));
-    }
-    ~Window() {
-        prompts.unsaved_answers.assign(4, UnsavedAnswer::Discard);
-        window->close();
-        set_language("en");
-    }
-    ProjectController& controller() { return window->controller(); }
+struct Window : test::WindowHarness {
+    using WindowHarness::WindowHarness;
 
     void drop(const std::vector<fs::path>& paths) {
         auto* mime = new QMimeData;

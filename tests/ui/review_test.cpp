@@ -29,6 +29,7 @@
 #include "ui/widget_app.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
+#include "ui/window_harness.h"
 #include "utils/image_discovery.h"
 
 namespace vf {
@@ -77,30 +78,14 @@ std::string srt_time(double seconds) {
     return out;
 }
 
-struct ReviewWindow {
-    QTemporaryDir dir;
-    fs::path base = dir.path().toStdString();
-    test::PromptLog prompts;
-    std::unique_ptr<AppContext> context;
-    std::unique_ptr<MainWindow> window;
-
+struct ReviewWindow : test::WindowHarness {
     ReviewWindow() {
-        test::ensure_widget_app();
-        set_language("en");
         write_inputs();
-        context = AppContext::create_in(base / "config");
-        window = std::make_unique<MainWindow>(*context, nullptr,
-                                              std::make_unique<test::FakePrompts>(prompts));
         window->show();
         window->activateWindow();
         // The user works in the inspector; a text field would take the letter keys.
         window->inspector().table()->setFocus();
     }
-    ~ReviewWindow() {
-        prompts.unsaved_answers.assign(4, UnsavedAnswer::Discard);
-        window->close();
-    }
-
     void write_inputs() {
         test::write_file(base / "story.txt", STORY);
         std::string srt;
