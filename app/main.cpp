@@ -14,16 +14,16 @@
 
 #include "audio/media_backend.h"
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
-#include "core/app_info.h"
-#include "core/crash_handler.h"
-#include "core/crash_test_trigger.h"
-#include "core/update_settings.h"
+#include "crash/crash_handler.h"
+#include "crash/crash_test_trigger.h"
 #include "i18n/i18n.h"
 #include "selftest/self_test.h"
+#include "shell/app_context.h"
+#include "shell/app_info.h"
 #include "ui/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
+#include "updates/update_settings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
-#include "core/logging.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
 #include "utils/image_discovery.h"

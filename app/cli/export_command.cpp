@@ -14,8 +14,8 @@
 #include "capcut/exporter.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "core/app_context.h"
-#include "core/logging.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
 #include "storage/project_repository.h"
 #include "utils/image_discovery.h"
 

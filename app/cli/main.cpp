@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "core/app_info.h"
+#include "shell/app_info.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/app_context.h"
+#include "shell/app_context.h"
 #include "timeline/edit_commands.h"
 #include "utils/image_discovery.h"
 #include "utils/log.h"

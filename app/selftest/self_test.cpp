@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "audio/wav_file.h"
-#include "core/crash_handler.h"
+#include "crash/crash_handler.h"
 #include "matching/scene_matcher.h"
 #include "subtitle/pocketsphinx_recognizer.h"
 #include "utils/text.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/media_decoder.h"
-#include "core/app_context.h"
+#include "shell/app_context.h"
 
 namespace vf {
 

@@ -7,9 +7,11 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "core/app_info.h"
 #include "i18n/i18n.h"
+#include "shell/app_info.h"
 #include "ui/widgets/notification_cards.h"
+#include "updates/installer_launch.h"
+#include "updates/packaged_build.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "core/check_scheduler.h"
-#include "core/config.h"
-#include "core/update_threads.h"
+#include "shell/config.h"
 #include "ui/widgets/notification_cards.h"
+#include "updates/check_scheduler.h"
+#include "updates/update_threads.h"
 
 class QWidget;
 

@@ -11,11 +11,11 @@
 
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
-#include "core/app_info.h"
 #include "i18n/i18n.h"
 #include "models/project.h"
 #include "preview/playback_controller.h"
+#include "shell/app_context.h"
+#include "shell/app_info.h"
 #include "ui/dialogs/help_actions.h"
 #include "ui/panels/console_panel.h"
 #include "ui/panels/explorer_panel.h"

@@ -12,9 +12,9 @@
 #include <QUrl>
 
 #include "controllers/project_controller.h"
-#include "core/app_info.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "shell/app_info.h"
 #include "ui/dialogs/help_actions.h"
 #include "ui/main_window.h"
 #include "ui/shortcuts.h"

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "controllers/project_controller.h"
-#include "core/config.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "shell/config.h"
 #include "timeline/edit_commands.h"
 #include "timeline/edit_guards.h"
 #include "ui/main_window.h"

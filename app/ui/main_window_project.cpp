@@ -4,9 +4,9 @@
 #include <QStatusBar>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "shell/app_context.h"
 #include "ui/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"

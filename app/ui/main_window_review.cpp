@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "matching/review_queue.h"
 #include "preview/playback_controller.h"
+#include "shell/app_context.h"
 #include "timeline/edit_commands.h"
 #include "ui/main_window.h"
 #include "ui/panels/inspector_panel.h"

@@ -3,9 +3,9 @@
 
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
+#include "shell/app_context.h"
 #include "ui/background_checks.h"
 #include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/help_actions.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The program's logger tree: every logger is a child of the root "vtl" and writes
-// through the root's sinks, so one set-up call (setup_logging) serves them all.
+// through the root's sinks, so one set-up call (setup_logging in shell/log_setup) serves
+// them all. Every layer logs through this; only the shell decides where the lines go.
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "core/app_context.h"
+#include "shell/app_context.h"
 #include "support/test_support.h"
 #include "utils/image_discovery.h"
 

@@ -7,8 +7,8 @@
 
 #include "capcut/capcut_test_support.h"
 #include "capcut/template_manager.h"
-#include "core/config.h"
 #include "dialog_test_support.h"
+#include "shell/config.h"
 #include "ui/dialogs/story_builder_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/welcome_dialog.h"

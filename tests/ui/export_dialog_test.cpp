@@ -21,9 +21,9 @@
 #include "capcut/media_placer.h"
 #include "capcut/template_validator.h"
 #include "controllers/build_worker.h"
-#include "core/config.h"
 #include "dialog_screenshot.h"
 #include "dialog_test_support.h"
+#include "shell/config.h"
 
 namespace vf::test {
 namespace {

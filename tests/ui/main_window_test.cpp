@@ -19,8 +19,8 @@
 #include <fstream>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
+#include "shell/app_context.h"
 #include "storage/project_repository.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/announcements.h"
+#include "updates/announcements.h"
 
 namespace vf::test {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
+#include "shell/app_context.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"

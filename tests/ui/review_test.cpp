@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "matching/review_queue.h"
+#include "shell/app_context.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"

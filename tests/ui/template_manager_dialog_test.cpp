@@ -9,8 +9,8 @@
 
 #include "capcut/capcut_test_support.h"
 #include "capcut/template_manager.h"
-#include "core/config.h"
 #include "dialog_test_support.h"
+#include "shell/config.h"
 
 namespace vf::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "capcut/capcut_test_support.h"
-#include "core/config.h"
 #include "dialog_test_support.h"
+#include "shell/config.h"
 
 namespace vf::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "controllers/project_controller.h"
-#include "core/app_context.h"
 #include "i18n/i18n.h"
+#include "shell/app_context.h"
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"
 #include "ui/widget_app.h"

@@ -24,8 +24,8 @@
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
 #include "capcut/project_cloner.h"
-#include "core/config.h"
 #include "i18n/i18n.h"
+#include "shell/config.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include "core/app_info.h"
 #include "i18n/i18n.h"
+#include "shell/app_info.h"
 #include "utils/log.h"
 
 namespace vf {

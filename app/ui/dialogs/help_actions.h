@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/help_resources.h"
+#include "shell/help_resources.h"
 #include "ui/dialogs/dialog_seams.h"
 
 class QIcon;

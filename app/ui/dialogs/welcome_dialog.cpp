@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/app_info.h"
-#include "core/config.h"
 #include "i18n/i18n.h"
+#include "shell/app_info.h"
+#include "shell/config.h"
 
 namespace vf {
 

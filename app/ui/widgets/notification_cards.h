@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/announcements.h"
+#include "updates/announcements.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,0 +1,32 @@
+#pragma once
+// Fetching a signed installer into the update folder: streamed to a ".part" file, checked
+// against the announced size at every chunk and against the signed SHA-256 at the end.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "updates/https_client.h"
+#include "updates/update_error.h"
+#include "updates/update_package.h"
+
+namespace vf {
+
+inline constexpr size_t UPDATE_CHUNK = 262144;
+inline constexpr double UPDATE_TIMEOUT_S = 60.0;
+
+using ProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
+using CancelFn = std::function<bool()>;
+
+// The file name a package is stored under: the last component of the address's path,
+// or "update.bin" when that is empty or could lead outside the update folder.
+std::string package_file_name(const std::string& url);
+
+// The verified file in `destination`; a file already there that matches is kept without
+// a request. Throws UpdateCancelled, or UpdateError with nothing partial left behind.
+std::filesystem::path download(const UpdatePackage& package,
+                               const std::filesystem::path& destination, const ProgressFn& progress,
+                               const CancelFn& cancelled, const HttpOpener& opener,
+                               double timeout_s = UPDATE_TIMEOUT_S);
+
+}  // namespace vf
