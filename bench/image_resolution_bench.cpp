@@ -9,7 +9,7 @@
 #include <string>
 
 #include "models/statistics.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_canvas.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 #include "widget_bench_main.h"
 
 namespace {

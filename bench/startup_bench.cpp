@@ -15,7 +15,7 @@
 #include "core/logging.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -12,7 +12,7 @@
 #include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
 #include "capcut/metadata_preserver.h"
-#include "utils/image_size.h"
+#include "images/image_size.h"
 #include "utils/log.h"
 
 namespace vf {

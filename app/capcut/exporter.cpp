@@ -18,7 +18,7 @@
 #include "capcut/project_cloner.h"
 #include "platform/file_rename.h"
 #include "platform/hidden_folder.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -9,7 +9,7 @@
 
 #include "capcut/draft_layout.h"
 #include "platform/file_access.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 

@@ -13,7 +13,7 @@
 #include "core/app_context.h"
 #include "core/logging.h"
 #include "storage/project_repository.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/time_format.h"
 
 namespace vf::cli {

@@ -8,7 +8,7 @@
 #include "audio/audio_probe.h"
 #include "i18n/i18n.h"
 #include "utils/atomic_file.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 #include "utils/text.h"
 #include "utils/time_format.h"

@@ -5,7 +5,7 @@
 
 #include "core/app_context.h"
 #include "timeline/edit_commands.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -15,7 +15,7 @@
 #include "models/statistics.h"
 #include "storage/autosave_service.h"
 #include "timeline/timeline_model.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

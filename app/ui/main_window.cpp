@@ -27,7 +27,7 @@
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 #include "utils/log.h"
 
 namespace vf {

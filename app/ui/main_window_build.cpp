@@ -9,7 +9,7 @@
 #include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -21,7 +21,7 @@
 #include "ui/widgets/preview_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

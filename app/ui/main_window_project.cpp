@@ -12,7 +12,7 @@
 #include "ui/panels/console_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 namespace vf {
 

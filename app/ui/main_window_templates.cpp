@@ -13,7 +13,7 @@
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/welcome_dialog.h"
 #include "ui/main_window.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -12,7 +12,7 @@
 #include "capcut/exporter.h"
 #include "capcut/reference_resolver.h"
 #include "export_test_support.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf::test {
 namespace {

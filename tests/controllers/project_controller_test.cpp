@@ -11,7 +11,7 @@
 
 #include "core/app_context.h"
 #include "support/test_support.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "support/test_support.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

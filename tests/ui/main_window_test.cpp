@@ -28,7 +28,7 @@
 #include "ui/panels/inspector_panel.h"
 #include "ui/widget_app.h"
 #include "ui/window_harness.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -19,7 +19,7 @@
 #include "ui/widgets/preview_navigation.h"
 #include "ui/widgets/preview_text.h"
 #include "ui/widgets/seek_slider.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 namespace vf {
 namespace {

@@ -15,7 +15,7 @@
 #include "ui/widget_app.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 namespace vf {
 namespace {

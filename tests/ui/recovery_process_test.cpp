@@ -15,7 +15,7 @@
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"
 #include "ui/widget_app.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

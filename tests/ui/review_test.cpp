@@ -30,7 +30,7 @@
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
 #include "ui/window_harness.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

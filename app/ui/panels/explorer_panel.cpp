@@ -11,7 +11,7 @@
 #include "i18n/i18n.h"
 #include "models/project.h"
 #include "models/statistics.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

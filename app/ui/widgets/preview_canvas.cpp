@@ -7,7 +7,7 @@
 #include "i18n/i18n.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_text.h"
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 namespace vf {
 namespace {

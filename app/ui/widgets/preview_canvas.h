@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "models/project.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

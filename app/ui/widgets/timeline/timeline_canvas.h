@@ -22,7 +22,7 @@
 #include "timeline/visible_range.h"
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_painters.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 class QMenu;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "utils/byte_lru.h"
-#include "utils/image_reading.h"
+#include "images/byte_lru.h"
+#include "images/image_reading.h"
 
 namespace vf {
 

@@ -1,7 +1,7 @@
 // The image cache: byte-bounded eviction, decoding at the shown size off the calling
 // thread, broken and hostile files decoded once and never past the memory bound, and
 // video frames extracted once per file.
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -21,7 +21,7 @@
 #include <string>
 
 #include "support/test_support.h"
-#include "utils/byte_lru.h"
+#include "images/byte_lru.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -1,6 +1,6 @@
 // Image sizes from header bytes: each format's rule on crafted headers, and the
 // answers for files a real encoder wrote.
-#include "utils/image_size.h"
+#include "images/image_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/image_size.h"
+#include "images/image_size.h"
 
 #include <algorithm>
 #include <array>

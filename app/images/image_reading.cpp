@@ -1,4 +1,4 @@
-#include "utils/image_reading.h"
+#include "images/image_reading.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

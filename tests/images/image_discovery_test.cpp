@@ -1,4 +1,4 @@
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/image_cache.h"
+#include "images/image_cache.h"
 
 #include <QImageReader>
 #include <QMetaObject>
