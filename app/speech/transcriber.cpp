@@ -1,4 +1,4 @@
-#include "subtitle/transcriber.h"
+#include "speech/transcriber.h"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <span>
 
-#include "subtitle/recognizer_alignment.h"
-#include "subtitle/recognizer_pauses.h"
-#include "subtitle/recognizer_script.h"
+#include "speech/recognizer_alignment.h"
+#include "speech/recognizer_pauses.h"
+#include "speech/recognizer_script.h"
 #include "utils/log.h"
 #include "utils/time_format.h"
 

@@ -1,4 +1,4 @@
-#include "subtitle/transcriber.h"
+#include "speech/transcriber.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -12,12 +12,12 @@
 
 #include "audio/media_decoder.h"
 #include "audio/wav_file.h"
-#include "subtitle/pocketsphinx_recognizer.h"
-#include "subtitle/recognizer_alignment.h"
-#include "subtitle/recognizer_language_model.h"
-#include "subtitle/recognizer_lexicon.h"
-#include "subtitle/recognizer_pauses.h"
-#include "subtitle/recognizer_script.h"
+#include "speech/pocketsphinx_recognizer.h"
+#include "speech/recognizer_alignment.h"
+#include "speech/recognizer_language_model.h"
+#include "speech/recognizer_lexicon.h"
+#include "speech/recognizer_pauses.h"
+#include "speech/recognizer_script.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 

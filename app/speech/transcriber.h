@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "subtitle/recognizer.h"
+#include "speech/recognizer.h"
 
 namespace vf {
 

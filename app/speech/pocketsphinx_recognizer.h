@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "subtitle/recognizer.h"
+#include "speech/recognizer.h"
 
 struct ps_decoder_s;
 

@@ -1,4 +1,4 @@
-#include "subtitle/recognizer_language_model.h"
+#include "speech/recognizer_language_model.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "subtitle/recognizer_pauses.h"
+#include "speech/recognizer_pauses.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "subtitle/pocketsphinx_recognizer.h"
+#include "speech/pocketsphinx_recognizer.h"
 
 #include <fmt/format.h>
 #include <pocketsphinx.h>
@@ -16,8 +16,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "subtitle/recognizer_language_model.h"
-#include "subtitle/recognizer_lexicon.h"
+#include "speech/recognizer_language_model.h"
+#include "speech/recognizer_lexicon.h"
 #include "utils/log.h"
 
 namespace vf {

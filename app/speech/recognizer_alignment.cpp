@@ -1,4 +1,4 @@
-#include "subtitle/recognizer_alignment.h"
+#include "speech/recognizer_alignment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "subtitle/recognizer.h"
-#include "subtitle/recognizer_pauses.h"
-#include "subtitle/recognizer_script.h"
+#include "speech/recognizer.h"
+#include "speech/recognizer_pauses.h"
+#include "speech/recognizer_script.h"
 
 namespace vf {
 

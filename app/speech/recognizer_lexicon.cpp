@@ -1,4 +1,4 @@
-#include "subtitle/recognizer_lexicon.h"
+#include "speech/recognizer_lexicon.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "subtitle/recognizer_script.h"
+#include "speech/recognizer_script.h"
 
 #include <QString>
 #include <QStringList>
