@@ -7,7 +7,7 @@
 
 #include "audio/audio_probe.h"
 #include "i18n/i18n.h"
-#include "utils/atomic_file.h"
+#include "utils/write_file.h"
 #include "images/image_discovery.h"
 #include "utils/log.h"
 #include "utils/text.h"

@@ -9,7 +9,7 @@
 #include "core/ed25519_verify.h"
 #include "core/version_check.h"
 #include "platform/file_access.h"
-#include "utils/atomic_file.h"
+#include "utils/write_file.h"
 
 namespace vf {
 
@@ -301,7 +301,7 @@ void install(const fs::path& installer, const InstallTarget& target,
     const fs::path log_path = (target.log_dir.empty() ? folder : target.log_dir) / "update.log";
     const fs::path script = folder / "install-update.sh";
     try {
-        AtomicWriteOptions options;
+        platform::ReplaceOptions options;
         options.mode = 0700;
         write_file_atomically(script, mac_install_script(installer, *bundle, target.pid, log_path),
                               options);

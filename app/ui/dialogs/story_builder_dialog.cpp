@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "i18n/i18n.h"
-#include "utils/atomic_file.h"
+#include "utils/write_file.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -1,10 +1,10 @@
-#include "utils/atomic_file.h"
+#include "utils/write_file.h"
 
 namespace vf {
 namespace fs = std::filesystem;
 
 void write_file_atomically(const fs::path& target, std::string_view bytes,
-                           const AtomicWriteOptions& options) {
+                           const platform::ReplaceOptions& options) {
     fs::create_directories(fs::absolute(target).parent_path());
     platform::replace_file(target, bytes, options);
 }
