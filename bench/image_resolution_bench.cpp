@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "models/statistics.h"
 #include "images/image_discovery.h"
+#include "models/statistics.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "core/logging.h"
+#include "images/image_discovery.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
-#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

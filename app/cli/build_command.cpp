@@ -12,8 +12,8 @@
 #include "controllers/build_worker.h"
 #include "core/app_context.h"
 #include "core/logging.h"
-#include "storage/project_repository.h"
 #include "images/image_discovery.h"
+#include "storage/project_repository.h"
 #include "utils/time_format.h"
 
 namespace vf::cli {

@@ -16,8 +16,8 @@
 #include "cli/commands.h"
 #include "core/app_context.h"
 #include "core/logging.h"
-#include "storage/project_repository.h"
 #include "images/image_discovery.h"
+#include "storage/project_repository.h"
 
 namespace vf::cli {
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/app_context.h"
-#include "timeline/edit_commands.h"
 #include "images/image_discovery.h"
+#include "timeline/edit_commands.h"
 #include "utils/log.h"
 
 namespace vf {

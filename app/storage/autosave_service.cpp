@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "platform/process_alive.h"
-#include "utils/write_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
+#include "utils/write_file.h"
 
 namespace vf {
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/write_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
+#include "utils/write_file.h"
 
 namespace vf {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models/project.h"
 #include "images/image_discovery.h"
+#include "models/project.h"
 
 namespace vf {
 

@@ -14,6 +14,7 @@
 #include "core/app_context.h"
 #include "core/app_info.h"
 #include "i18n/i18n.h"
+#include "images/image_cache.h"
 #include "models/project.h"
 #include "preview/playback_controller.h"
 #include "ui/dialogs/help_actions.h"
@@ -27,7 +28,6 @@
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "images/image_cache.h"
 #include "utils/log.h"
 
 namespace vf {

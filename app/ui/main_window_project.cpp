@@ -6,13 +6,13 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "i18n/i18n.h"
+#include "images/image_cache.h"
 #include "preview/playback_controller.h"
 #include "ui/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "images/image_cache.h"
 
 namespace vf {
 

@@ -5,6 +5,7 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "preview/playback_controller.h"
 #include "ui/background_checks.h"
 #include "ui/dialogs/export_dialog.h"
@@ -13,7 +14,6 @@
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/welcome_dialog.h"
 #include "ui/main_window.h"
-#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

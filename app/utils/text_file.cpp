@@ -22,7 +22,6 @@
 namespace vf {
 namespace {
 
-
 std::optional<std::string> decode_utf8_strict(std::string_view bytes) {
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     auto length = static_cast<int32_t>(bytes.size());

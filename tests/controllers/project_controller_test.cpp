@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "core/app_context.h"
-#include "support/test_support.h"
 #include "images/image_discovery.h"
+#include "support/test_support.h"
 
 namespace vf {
 namespace {

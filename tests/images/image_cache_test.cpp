@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/test_support.h"
 #include "images/byte_lru.h"
+#include "support/test_support.h"
 #include "utils/log.h"
 
 namespace vf {

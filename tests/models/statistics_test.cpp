@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 
-#include "support/test_support.h"
 #include "images/image_discovery.h"
+#include "support/test_support.h"
 
 namespace vf {
 namespace {

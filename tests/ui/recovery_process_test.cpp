@@ -11,11 +11,11 @@
 
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
+#include "images/image_discovery.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"
 #include "ui/widget_app.h"
-#include "images/image_discovery.h"
 
 namespace vf {
 namespace {

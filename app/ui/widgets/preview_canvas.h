@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "models/project.h"
 #include "images/image_discovery.h"
+#include "models/project.h"
 
 namespace vf {
 

@@ -7,7 +7,7 @@
 
 namespace vf {
 
-class ProjectCloner {
+class DraftCloner {
 public:
     using Progress = std::function<void(const std::string&)>;
     // Asked before every file, folder and link; true stops the clone with ExportCancelled

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capcut/capcut_types.h"
-#include "capcut/project_analyzer.h"
+#include "capcut/draft_analyzer.h"
 #include "models/project.h"
 
 namespace vf {
@@ -23,11 +23,11 @@ bool is_media_category(const std::string& category);
 
 // PV_ASSET for every media material (PV_ASSET_CACHE, when asked, for every other
 // material) whose file is missing, materials with an id in `skipped` left out.
-void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report,
+void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
                        const std::unordered_set<std::string>& skipped = {},
                        bool cache_warnings = true);
 
-class ProjectValidator {
+class DraftValidator {
 public:
     // `final_dir`: where the draft will be moved; media paths pointing into it are
     // looked up in `draft_dir` instead.

@@ -1,12 +1,12 @@
-#include "capcut/project_analyzer.h"
+#include "capcut/draft_analyzer.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "capcut/capcut_types.h"
+#include "capcut/draft_json.h"
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -40,14 +40,13 @@ std::string bytes_to_write(const Json& document, const std::string& original) {
 }
 
 std::string text_member(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 }  // namespace
 
-ProjectAnalyzer::ProjectAnalyzer(const fs::path& draft_dir,
-                                 const std::optional<fs::path>& final_dir)
+DraftAnalyzer::DraftAnalyzer(const fs::path& draft_dir, const std::optional<fs::path>& final_dir)
     : draft_dir_(absolute_folder(draft_dir)),
       final_dir_(final_dir ? absolute_folder(*final_dir) : draft_dir_),
       draft_info_name_(vf::draft_info_name(draft_dir_)),
@@ -61,7 +60,7 @@ ProjectAnalyzer::ProjectAnalyzer(const fs::path& draft_dir,
     find_mirrors();
 }
 
-void ProjectAnalyzer::find_mirrors() {
+void DraftAnalyzer::find_mirrors() {
     std::vector<fs::path> folders{draft_dir_};
     std::error_code ec;
     const fs::path timelines = draft_dir_ / "Timelines";
@@ -90,35 +89,35 @@ void ProjectAnalyzer::find_mirrors() {
     }
 }
 
-Json& ProjectAnalyzer::materials() {
-    if (Json* m = member(draft_, "materials"); m && m->is_object()) return *m;
+Json& DraftAnalyzer::materials() {
+    if (Json* m = json_member(draft_, "materials"); m && m->is_object()) return *m;
     if (!detached_materials_.is_object() || !detached_materials_.empty())
         detached_materials_ = Json::object();
     return detached_materials_;
 }
 
-Json& ProjectAnalyzer::tracks() {
-    if (Json* t = member(draft_, "tracks"); t && t->is_array()) return *t;
+Json& DraftAnalyzer::tracks() {
+    if (Json* t = json_member(draft_, "tracks"); t && t->is_array()) return *t;
     if (!detached_tracks_.is_array() || !detached_tracks_.empty()) detached_tracks_ = Json::array();
     return detached_tracks_;
 }
 
-std::vector<Json*> ProjectAnalyzer::tracks_of_type(const std::string& type) {
+std::vector<Json*> DraftAnalyzer::tracks_of_type(const std::string& type) {
     std::vector<Json*> out;
     for (Json& track : tracks()) {
-        const Json* t = member(track, "type");
+        const Json* t = json_member(track, "type");
         if (t && t->is_string() && t->get_ref<const std::string&>() == type) out.push_back(&track);
     }
     return out;
 }
 
-void ProjectAnalyzer::build_index() {
+void DraftAnalyzer::build_index() {
     slots_.clear();
     slot_of_.clear();
     for (auto& [category, list] : materials().items()) {
         if (!list.is_array()) continue;
         for (size_t i = 0; i < list.size(); ++i) {
-            const Json* id = member(list[i], "id");
+            const Json* id = json_member(list[i], "id");
             if (!id || !id->is_string()) continue;
             Slot slot{id->get<std::string>(), category, i};
             if (auto it = slot_of_.find(slot.id); it != slot_of_.end()) {
@@ -132,23 +131,23 @@ void ProjectAnalyzer::build_index() {
     indexed_ = true;
 }
 
-void ProjectAnalyzer::invalidate() {
+void DraftAnalyzer::invalidate() {
     indexed_ = false;
     slots_.clear();
     slot_of_.clear();
 }
 
 // The material a slot names, or nullptr when the document changed under the index.
-Json* ProjectAnalyzer::resolve(const Slot& slot) {
-    Json* list = member(materials(), slot.category.c_str());
+Json* DraftAnalyzer::resolve(const Slot& slot) {
+    Json* list = json_member(materials(), slot.category.c_str());
     if (!list || !list->is_array() || slot.position >= list->size()) return nullptr;
     Json& material = (*list)[slot.position];
-    const Json* id = member(material, "id");
+    const Json* id = json_member(material, "id");
     if (!id || !id->is_string() || id->get_ref<const std::string&>() != slot.id) return nullptr;
     return &material;
 }
 
-std::vector<IndexedMaterial> ProjectAnalyzer::material_index() {
+std::vector<IndexedMaterial> DraftAnalyzer::material_index() {
     if (!indexed_) build_index();
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<IndexedMaterial> out;
@@ -164,7 +163,7 @@ std::vector<IndexedMaterial> ProjectAnalyzer::material_index() {
     return {};
 }
 
-std::optional<MaterialRef> ProjectAnalyzer::material_by_id(const std::string& id) {
+std::optional<MaterialRef> DraftAnalyzer::material_by_id(const std::string& id) {
     if (!indexed_) build_index();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto it = slot_of_.find(id);
@@ -176,10 +175,10 @@ std::optional<MaterialRef> ProjectAnalyzer::material_by_id(const std::string& id
     return std::nullopt;
 }
 
-std::vector<SegmentRef> ProjectAnalyzer::iter_segments() {
+std::vector<SegmentRef> DraftAnalyzer::iter_segments() {
     std::vector<SegmentRef> out;
     for (Json& track : tracks()) {
-        Json* segments = member(track, "segments");
+        Json* segments = json_member(track, "segments");
         if (!segments || !segments->is_array()) continue;
         for (Json& segment : *segments)
             if (segment.is_object()) out.push_back({&track, &segment});
@@ -187,21 +186,21 @@ std::vector<SegmentRef> ProjectAnalyzer::iter_segments() {
     return out;
 }
 
-Json* ProjectAnalyzer::main_video_track() {
+Json* DraftAnalyzer::main_video_track() {
     const std::vector<Json*> video = tracks_of_type("video");
     for (Json* track : video) {
-        const Json* flag = member(*track, "flag");
+        const Json* flag = json_member(*track, "flag");
         if (!flag || json_to_whole(*flag).value_or(-1) == 0) return track;
     }
     return video.empty() ? nullptr : video.front();
 }
 
-std::optional<Prototype> ProjectAnalyzer::first_visual_clip(Json* track) {
+std::optional<Prototype> DraftAnalyzer::first_visual_clip(Json* track) {
     std::optional<Prototype> video;
-    Json* segments = member(*track, "segments");
+    Json* segments = json_member(*track, "segments");
     if (!segments || !segments->is_array()) return std::nullopt;
     for (Json& segment : *segments) {
-        const Json* ref = member(segment, "material_id");
+        const Json* ref = json_member(segment, "material_id");
         if (!ref) continue;
         const auto found = material_by_id(json_id_text(*ref));
         if (!found) continue;
@@ -212,7 +211,7 @@ std::optional<Prototype> ProjectAnalyzer::first_visual_clip(Json* track) {
     return video;
 }
 
-std::optional<Prototype> ProjectAnalyzer::find_image_prototype() {
+std::optional<Prototype> DraftAnalyzer::find_image_prototype() {
     Json* main = main_video_track();
     if (!main) return std::nullopt;
     if (auto found = first_visual_clip(main)) {
@@ -232,12 +231,12 @@ std::optional<Prototype> ProjectAnalyzer::find_image_prototype() {
     return fallback;
 }
 
-std::optional<Prototype> ProjectAnalyzer::find_audio_prototype() {
+std::optional<Prototype> DraftAnalyzer::find_audio_prototype() {
     for (Json* track : tracks_of_type("audio")) {
-        Json* segments = member(*track, "segments");
+        Json* segments = json_member(*track, "segments");
         if (!segments || !segments->is_array()) continue;
         for (Json& segment : *segments) {
-            const Json* ref = member(segment, "material_id");
+            const Json* ref = json_member(segment, "material_id");
             if (!ref) continue;
             if (const auto found = material_by_id(json_id_text(*ref)))
                 return Prototype{track, &segment, *found};
@@ -246,40 +245,40 @@ std::optional<Prototype> ProjectAnalyzer::find_audio_prototype() {
     return std::nullopt;
 }
 
-std::vector<MaterialRef> ProjectAnalyzer::segment_extras(const Json& segment) {
+std::vector<MaterialRef> DraftAnalyzer::segment_extras(const Json& segment) {
     std::vector<MaterialRef> out;
-    const Json* refs = member(segment, "extra_material_refs");
+    const Json* refs = json_member(segment, "extra_material_refs");
     if (!refs || !refs->is_array()) return out;
     for (const Json& ref : *refs)
         if (const auto found = material_by_id(json_id_text(ref))) out.push_back(*found);
     return out;
 }
 
-std::string ProjectAnalyzer::project_id() const {
-    const Json* id = member(draft_, "id");
+std::string DraftAnalyzer::draft_id() const {
+    const Json* id = json_member(draft_, "id");
     if (!id || id->is_null()) return "";
     return json_id_text(*id);
 }
 
-const Json& ProjectAnalyzer::canvas() const {
+const Json& DraftAnalyzer::canvas() const {
     static const Json EMPTY = Json::object();
-    const Json* c = member(draft_, "canvas_config");
+    const Json* c = json_member(draft_, "canvas_config");
     return c && c->is_object() ? *c : EMPTY;
 }
 
-double ProjectAnalyzer::fps() const {
-    const Json* value = member(draft_, "fps");
+double DraftAnalyzer::fps() const {
+    const Json* value = json_member(draft_, "fps");
     return value ? json_to_float(*value).value_or(0.0) : 0.0;
 }
 
-std::int64_t ProjectAnalyzer::duration_us() const {
-    const Json* value = member(draft_, "duration");
+std::int64_t DraftAnalyzer::duration_us() const {
+    const Json* value = json_member(draft_, "duration");
     return value ? json_to_whole(*value).value_or(0) : 0;
 }
 
-std::string ProjectAnalyzer::version_string() const {
+std::string DraftAnalyzer::version_string() const {
     for (const char* key : {"new_version", "app_version", "version"}) {
-        const Json* value = member(draft_, key);
+        const Json* value = json_member(draft_, key);
         if (!value) continue;
         if (is_nonempty_text(*value)) return value->get<std::string>();
         if (value->is_number() && json_truthy(*value)) return dump_compact(*value);
@@ -287,7 +286,7 @@ std::string ProjectAnalyzer::version_string() const {
     return "";
 }
 
-void ProjectAnalyzer::save() {
+void DraftAnalyzer::save() {
     const std::string draft_bytes = bytes_to_write(draft_, draft_bytes_);
     write_file_atomic(draft_info_path_, draft_bytes);
     for (const fs::path& mirror : mirrors_) write_file_atomic(mirror, draft_bytes);

@@ -41,11 +41,11 @@ struct Prototype {
     Json* main_track = nullptr;
 };
 
-class ProjectAnalyzer {
+class DraftAnalyzer {
 public:
     // Loads both documents; throws AnalyzerError with the user-facing message.
-    explicit ProjectAnalyzer(const std::filesystem::path& draft_dir,
-                             const std::optional<std::filesystem::path>& final_dir = {});
+    explicit DraftAnalyzer(const std::filesystem::path& draft_dir,
+                           const std::optional<std::filesystem::path>& final_dir = {});
 
     const std::filesystem::path& draft_dir() const { return draft_dir_; }
     const std::filesystem::path& final_dir() const { return final_dir_; }
@@ -84,7 +84,7 @@ public:
     // The resolvable materials of the segment's extra_material_refs, in order.
     std::vector<MaterialRef> segment_extras(const Json& segment);
 
-    std::string project_id() const;
+    std::string draft_id() const;
     const Json& canvas() const;
     double fps() const;
     std::int64_t duration_us() const;

@@ -1,7 +1,5 @@
-#include "capcut/metadata_preserver.h"
+#include "capcut/draft_json.h"
 
-#include <QUuid>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -203,7 +201,7 @@ Json parse_json_document(std::string_view text, const std::string& name) {
     }
 }
 
-Json MetadataPreserver::load_json(const fs::path& path) {
+Json load_draft_json(const fs::path& path) {
     const std::string name = path.filename().string();
     std::string bytes;
     try {
@@ -220,38 +218,8 @@ std::string dump_compact(const Json& value) {
     return out;
 }
 
-void MetadataPreserver::save_json(const fs::path& path, const Json& data) {
+void save_draft_json(const fs::path& path, const Json& data) {
     write_file_atomic(path, dump_compact(data));
-}
-
-std::string MetadataPreserver::new_id_like(const std::string& prototype_id) {
-    std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    if (prototype_id.empty()) {
-        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return id;
-    }
-    if (prototype_id.find('-') == std::string::npos) std::erase(id, '-');
-    bool has_letter = false;
-    bool all_lower = true;
-    for (const char ch : prototype_id) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalpha(c)) {
-            has_letter = true;
-            if (std::isupper(c)) all_lower = false;
-        }
-    }
-    if (!(has_letter && all_lower))
-        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return id;
-}
-
-Json MetadataPreserver::clone_entry(const Json& entry, const Json& overrides) {
-    Json copy = entry;
-    if (Json* id = member(copy, "id"); id && id->is_string())
-        *id = new_id_like(id->get<std::string>());
-    if (copy.is_object() && overrides.is_object())
-        for (const auto& [key, value] : overrides.items()) copy[key] = value;
-    return copy;
 }
 
 }  // namespace vf

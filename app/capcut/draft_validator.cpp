@@ -1,13 +1,13 @@
-#include "capcut/project_validator.h"
+#include "capcut/draft_validator.h"
 
 #include <algorithm>
 #include <array>
 #include <system_error>
 #include <unordered_set>
 
+#include "capcut/draft_analyzer.h"
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
-#include "capcut/project_analyzer.h"
 #include "capcut/reference_resolver.h"
 #include "utils/log.h"
 
@@ -30,19 +30,19 @@ bool contains(const auto& list, const std::string& value) {
 
 // The longest overlap that the segment's own overlapping transitions account for.
 // CapCut 1.5.0 starts the next clip earlier by the length of such a transition.
-std::int64_t transition_overlap_us(ProjectAnalyzer& analyzer, const Json& segment) {
+std::int64_t transition_overlap_us(DraftAnalyzer& analyzer, const Json& segment) {
     std::int64_t longest = 0;
     for (const MaterialRef& extra : analyzer.segment_extras(segment)) {
         if (extra.category != "transitions") continue;
-        const Json* overlap = member(*extra.material, "is_overlap");
-        const Json* duration = member(*extra.material, "duration");
+        const Json* overlap = json_member(*extra.material, "is_overlap");
+        const Json* duration = json_member(*extra.material, "duration");
         if (!overlap || !overlap->is_boolean() || !overlap->get<bool>() || !duration) continue;
         longest = std::max(longest, json_to_whole(*duration).value_or(0));
     }
     return longest;
 }
 
-void check_segments(ProjectAnalyzer& analyzer, const Json& segments, size_t t,
+void check_segments(DraftAnalyzer& analyzer, const Json& segments, size_t t,
                     ValidationReport& report) {
     std::int64_t previous_end = -1;
     const Json* previous = nullptr;
@@ -53,15 +53,15 @@ void check_segments(ProjectAnalyzer& analyzer, const Json& segments, size_t t,
             report.error("PV_SEGMENT", label + " is not an object");
             continue;
         }
-        const Json* id = member(segment, "id");
+        const Json* id = json_member(segment, "id");
         if (!id || !json_truthy(*id)) report.error("PV_SEGMENT_ID", label + " has no id");
-        const Json* range = member(segment, "target_timerange");
+        const Json* range = json_member(segment, "target_timerange");
         if (!range || !range->is_object()) {
             report.error("PV_TIMERANGE", label + " has no target_timerange");
             continue;
         }
-        const Json* start_value = member(*range, "start");
-        const Json* duration_value = member(*range, "duration");
+        const Json* start_value = json_member(*range, "start");
+        const Json* duration_value = json_member(*range, "duration");
         const auto start =
             start_value ? json_to_whole(*start_value) : std::optional<std::int64_t>(-1);
         const auto duration =
@@ -89,7 +89,7 @@ void check_segments(ProjectAnalyzer& analyzer, const Json& segments, size_t t,
     }
 }
 
-void check_tracks(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_tracks(DraftAnalyzer& analyzer, ValidationReport& report) {
     Json& tracks = analyzer.tracks();
     for (size_t t = 0; t < tracks.size(); ++t) {
         const Json& track = tracks[t];
@@ -98,9 +98,9 @@ void check_tracks(ProjectAnalyzer& analyzer, ValidationReport& report) {
             report.error("PV_TRACK", label + " is not an object");
             continue;
         }
-        const Json* id = member(track, "id");
+        const Json* id = json_member(track, "id");
         if (!id || !is_nonempty_text(*id)) report.error("PV_TRACK_ID", label + " has no id");
-        const Json* segments = member(track, "segments");
+        const Json* segments = json_member(track, "segments");
         if (!segments || segments->is_null()) continue;
         if (!segments->is_array()) {
             report.error("PV_SEGMENTS", label + " segments is not a list");
@@ -110,7 +110,7 @@ void check_tracks(ProjectAnalyzer& analyzer, ValidationReport& report) {
     }
 }
 
-void check_materials(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_materials(DraftAnalyzer& analyzer, ValidationReport& report) {
     std::unordered_set<std::string> seen;
     for (const auto& [category, list] : analyzer.materials().items()) {
         if (!list.is_array()) {
@@ -122,7 +122,7 @@ void check_materials(ProjectAnalyzer& analyzer, ValidationReport& report) {
                 report.error("PV_MAT", "Material in '" + category + "' is not an object");
                 continue;
             }
-            const Json* id = member(entry, "id");
+            const Json* id = json_member(entry, "id");
             if (!id || !is_nonempty_text(*id)) {
                 report.error("PV_MAT_ID", "Material in '" + category + "' has no id");
                 continue;
@@ -133,7 +133,7 @@ void check_materials(ProjectAnalyzer& analyzer, ValidationReport& report) {
     }
 }
 
-void check_references(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_references(DraftAnalyzer& analyzer, ValidationReport& report) {
     ReferenceResolver resolver(analyzer);
     for (const std::string& id : resolver.broken_references())
         report.error("PV_REF", "Broken reference: " + id + " is referenced but not defined");
@@ -147,18 +147,18 @@ void check_references(ProjectAnalyzer& analyzer, ValidationReport& report) {
 
 std::string shown_name(const Json& material, const std::string& id) {
     for (const char* key : {"material_name", "name"})
-        if (const Json* value = member(material, key); value && is_nonempty_text(*value))
+        if (const Json* value = json_member(material, key); value && is_nonempty_text(*value))
             return value->get<std::string>();
     return id;
 }
 
 }  // namespace
 
-void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report,
+void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
                        const std::unordered_set<std::string>& skipped, bool cache_warnings) {
     for (const IndexedMaterial& m : analyzer.material_index()) {
         if (skipped.count(m.id)) continue;
-        const Json* path = member(*m.material, "path");
+        const Json* path = json_member(*m.material, "path");
         if (!path || !is_nonempty_text(*path)) continue;
         const std::string& stored = path->get_ref<const std::string&>();
         const std::string local =
@@ -176,14 +176,14 @@ void check_media_files(ProjectAnalyzer& analyzer, ValidationReport& report,
 
 namespace {
 
-void check_structure(ProjectAnalyzer& analyzer, ValidationReport& report) {
-    const Json* tracks = member(analyzer.draft(), "tracks");
+void check_structure(DraftAnalyzer& analyzer, ValidationReport& report) {
+    const Json* tracks = json_member(analyzer.draft(), "tracks");
     if (!tracks || !tracks->is_array())
         report.error("PV_TRACKS", "draft_info.json has no 'tracks' list");
-    const Json* materials = member(analyzer.draft(), "materials");
+    const Json* materials = json_member(analyzer.draft(), "materials");
     if (!materials || !materials->is_object())
         report.error("PV_MATERIALS", "draft_info.json has no 'materials' object");
-    if (analyzer.project_id().empty()) report.warning("PV_UUID", "Project has no id");
+    if (analyzer.draft_id().empty()) report.warning("PV_UUID", "Project has no id");
     if (analyzer.duration_us() <= 0) report.warning("PV_DURATION", "Project duration is zero");
 }
 
@@ -242,8 +242,8 @@ bool is_media_category(const std::string& category) {
     return contains(MEDIA_CATEGORIES, category);
 }
 
-ValidationReport ProjectValidator::validate(const fs::path& draft_dir,
-                                            const std::optional<fs::path>& final_dir) const {
+ValidationReport DraftValidator::validate(const fs::path& draft_dir,
+                                          const std::optional<fs::path>& final_dir) const {
     ValidationReport report;
     report.subject = "Project: " + draft_dir.string();
     std::error_code ec;
@@ -254,7 +254,7 @@ ValidationReport ProjectValidator::validate(const fs::path& draft_dir,
     const auto missing = missing_required_files(draft_dir);
     for (const auto& file : missing) report.error("PV_FILE", "Required file missing: " + file);
     if (!missing.empty()) return report;
-    std::optional<ProjectAnalyzer> analyzer;
+    std::optional<DraftAnalyzer> analyzer;
     try {
         analyzer.emplace(draft_dir, final_dir);
     } catch (const AnalyzerError& e) {
@@ -274,9 +274,9 @@ ValidationReport ProjectValidator::validate(const fs::path& draft_dir,
     return report;
 }
 
-std::vector<std::string> ProjectValidator::json_differences(const Json& template_doc,
-                                                            const Json& exported,
-                                                            const std::string& path, size_t limit) {
+std::vector<std::string> DraftValidator::json_differences(const Json& template_doc,
+                                                          const Json& exported,
+                                                          const std::string& path, size_t limit) {
     std::vector<std::string> out;
     differences(template_doc, exported, path, limit, out);
     if (out.size() > limit) out.resize(limit);

@@ -1,4 +1,4 @@
-#include "capcut/project_cloner.h"
+#include "capcut/draft_cloner.h"
 
 #include <zip.h>
 
@@ -42,7 +42,7 @@ void copy_regular_file(const fs::path& from, const fs::path& to) {
 }
 
 void copy_tree(const fs::path& from, const fs::path& to,
-               const ProjectCloner::CancelQuery& cancelled) {
+               const DraftCloner::CancelQuery& cancelled) {
     fs::create_directory(to);
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         if (cancelled && cancelled()) throw ExportCancelled();
@@ -112,8 +112,8 @@ std::size_t count_files(const fs::path& folder) {
     return count;
 }
 
-fs::path ProjectCloner::clone(const fs::path& template_dir, const fs::path& target_dir,
-                              const Progress& progress, const CancelQuery& cancelled) {
+fs::path DraftCloner::clone(const fs::path& template_dir, const fs::path& target_dir,
+                            const Progress& progress, const CancelQuery& cancelled) {
     const fs::path source = absolute_folder(template_dir);
     const fs::path target = absolute_folder(target_dir);
     std::error_code ec;
@@ -140,7 +140,7 @@ fs::path ProjectCloner::clone(const fs::path& template_dir, const fs::path& targ
     return target;
 }
 
-fs::path ProjectCloner::backup(const fs::path& template_dir, const fs::path& backup_dir) {
+fs::path DraftCloner::backup(const fs::path& template_dir, const fs::path& backup_dir) {
     fs::create_directories(backup_dir);
     const fs::path source = absolute_folder(template_dir);
     std::string name = source.filename().string();
