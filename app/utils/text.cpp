@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <QString>
 #include <string>
 #include <unordered_map>
 
@@ -263,6 +264,12 @@ void append_utf8(std::string& out, char32_t code_point) {
     int32_t n = 0;
     U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(code_point));
     out.append(buf, static_cast<size_t>(n));
+}
+
+std::string trim_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .trimmed()
+        .toStdString();
 }
 
 std::string remove_diacritics(std::string_view text) {

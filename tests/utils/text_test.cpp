@@ -50,4 +50,10 @@ TEST(RemoveDiacritics, MapsAndStripsMarks) {
     EXPECT_EQ(vf::remove_diacritics("plain, Text!"), "plain, Text!");
 }
 
+TEST(TrimText, DropsUnicodeSpacesAtBothEnds) {
+    EXPECT_EQ(vf::trim_text(" \t\u00A0Yeni s\u00FCr\u00FCm\u3000\n"), "Yeni s\u00FCr\u00FCm");
+    EXPECT_EQ(vf::trim_text("a \u00A0 b"), "a \u00A0 b");
+    EXPECT_EQ(vf::trim_text("\u2003"), "");
+}
+
 }  // namespace
