@@ -20,7 +20,7 @@
 #include "selftest/self_test.h"
 #include "shell/app_context.h"
 #include "shell/app_info.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
 #include "updates/update_settings.h"

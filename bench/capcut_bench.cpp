@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_validator.h"
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_entries.h"
+#include "capcut/draft_validator.h"
 #include "capcut/reference_resolver.h"
 #include "capcut/template_validator.h"
 
@@ -35,7 +35,7 @@ void copy_writable(const fs::path& from, const fs::path& to) {
 // Our own draft grown to SYNTHETIC_SEGMENTS photo clips, each with its own material and
 // extras cloned from the template's first clip, the way an export builds its track.
 void grow_draft(const fs::path& dir) {
-    ProjectAnalyzer analyzer(dir);
+    DraftAnalyzer analyzer(dir);
     const auto proto = analyzer.find_image_prototype();
     const Json segment = *proto->segment;
     const Json material = *proto->material.material;
@@ -46,13 +46,13 @@ void grow_draft(const fs::path& dir) {
     segments = Json::array();
     Json& materials = analyzer.materials();
     for (int i = 0; i < SYNTHETIC_SEGMENTS; ++i) {
-        Json m = MetadataPreserver::clone_entry(material);
-        Json s = MetadataPreserver::clone_entry(segment);
+        Json m = clone_entry(material);
+        Json s = clone_entry(segment);
         s["material_id"] = m["id"];
         s["target_timerange"] = Json{{"duration", 1000000}, {"start", i * 1000000LL}};
         s["extra_material_refs"] = Json::array();
         for (const auto& [category, extra] : extras) {
-            Json e = MetadataPreserver::clone_entry(extra);
+            Json e = clone_entry(extra);
             s["extra_material_refs"].push_back(e["id"]);
             materials[category].push_back(std::move(e));
         }
@@ -99,22 +99,22 @@ const fs::path* draft_for(benchmark::State& state) {
         return nullptr;
     }
     state.SetLabel(state.range(0) == 0 ? "win380-subtitles (637 KB)" : "synthetic 5000 clips");
-    state.counters["segments"] = static_cast<double>(ProjectAnalyzer(path).iter_segments().size());
+    state.counters["segments"] = static_cast<double>(DraftAnalyzer(path).iter_segments().size());
     state.counters["bytes"] =
-        static_cast<double>(fs::file_size(path / ProjectAnalyzer(path).draft_info_name()));
+        static_cast<double>(fs::file_size(path / DraftAnalyzer(path).draft_info_name()));
     return &path;
 }
 
 void BM_Load(benchmark::State& state) {
     const fs::path* dir = draft_for(state);
     if (!dir) return;
-    for (auto _ : state) benchmark::DoNotOptimize(ProjectAnalyzer(*dir));
+    for (auto _ : state) benchmark::DoNotOptimize(DraftAnalyzer(*dir));
 }
 
 void BM_IndexAndPrototypes(benchmark::State& state) {
     const fs::path* dir = draft_for(state);
     if (!dir) return;
-    ProjectAnalyzer analyzer(*dir);
+    DraftAnalyzer analyzer(*dir);
     for (auto _ : state) {
         analyzer.invalidate();
         benchmark::DoNotOptimize(analyzer.material_index());
@@ -126,7 +126,7 @@ void BM_IndexAndPrototypes(benchmark::State& state) {
 void BM_References(benchmark::State& state) {
     const fs::path* dir = draft_for(state);
     if (!dir) return;
-    ProjectAnalyzer analyzer(*dir);
+    DraftAnalyzer analyzer(*dir);
     ReferenceResolver resolver(analyzer);
     for (auto _ : state) {
         benchmark::DoNotOptimize(resolver.broken_references());
@@ -137,7 +137,7 @@ void BM_References(benchmark::State& state) {
 void BM_ValidateProject(benchmark::State& state) {
     const fs::path* dir = draft_for(state);
     if (!dir) return;
-    for (auto _ : state) benchmark::DoNotOptimize(ProjectValidator().validate(*dir));
+    for (auto _ : state) benchmark::DoNotOptimize(DraftValidator().validate(*dir));
 }
 
 void BM_ValidateTemplate(benchmark::State& state) {
@@ -150,7 +150,7 @@ void BM_ValidateTemplate(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     const fs::path* dir = draft_for(state);
     if (!dir) return;
-    ProjectAnalyzer analyzer(*dir);
+    DraftAnalyzer analyzer(*dir);
     const bool changed = state.range(1) != 0;
     if (changed) analyzer.draft()["duration"] = analyzer.duration_us() + 1;
     for (auto _ : state) analyzer.save();

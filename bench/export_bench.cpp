@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "capcut/draft_analyzer.h"
 #include "capcut/draft_layout.h"
+#include "capcut/draft_validator.h"
 #include "capcut/exporter.h"
 #include "capcut/json_values.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_validator.h"
 
 namespace fs = std::filesystem;
 using namespace vf;
@@ -45,7 +45,7 @@ fs::path prepare_template(const fs::path& root) {
     fs::copy(fixtures_dir() / FIXTURE, dir, fs::copy_options::recursive);
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    ProjectAnalyzer analyzer(dir);
+    DraftAnalyzer analyzer(dir);
     bool changed = false;
     int n = 0;
     for (const IndexedMaterial& entry : analyzer.material_index()) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "images/image_discovery.h"
 #include "models/statistics.h"
-#include "utils/image_discovery.h"
 
 namespace {
 

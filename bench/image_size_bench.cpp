@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "utils/image_size.h"
+#include "images/image_size.h"
 
 namespace {
 

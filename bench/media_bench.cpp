@@ -24,7 +24,7 @@
 #include "audio/media_decoder.h"
 #include "audio/wav_file.h"
 #include "audio/waveform_loader.h"
-#include "subtitle/transcriber.h"
+#include "speech/transcriber.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "images/image_cache.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_canvas.h"
-#include "utils/image_cache.h"
 #include "widget_bench_main.h"
 
 namespace {

@@ -13,9 +13,11 @@
 #include "controllers/project_controller.h"
 #include "shell/app_context.h"
 #include "shell/log_setup.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
+#include "images/image_discovery.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "capcut/draft_entries.h"
 #include "capcut/draft_layout.h"
 #include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
-#include "utils/image_size.h"
+#include "images/image_size.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string text_of(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -34,13 +34,14 @@ void add_id(const Json* value, std::unordered_set<std::string>& ids) {
 // Ids of every segment of the track with its main and extra materials.
 std::unordered_set<std::string> track_ids(const Json& track) {
     std::unordered_set<std::string> ids;
-    const Json* segments = member(track, "segments");
+    const Json* segments = json_member(track, "segments");
     if (!segments || !segments->is_array()) return ids;
     for (const Json& segment : *segments) {
         if (!segment.is_object()) continue;
-        add_id(member(segment, "id"), ids);
-        add_id(member(segment, "material_id"), ids);
-        if (const Json* refs = member(segment, "extra_material_refs"); refs && refs->is_array())
+        add_id(json_member(segment, "id"), ids);
+        add_id(json_member(segment, "material_id"), ids);
+        if (const Json* refs = json_member(segment, "extra_material_refs");
+            refs && refs->is_array())
             for (const Json& ref : *refs) add_id(&ref, ids);
     }
     return ids;
@@ -64,7 +65,7 @@ fs::path real_path(const fs::path& path) {
 
 // The clone is made of template files, which are outside input: before the documents
 // are written, make sure no write can be led out of the draft through a link.
-void guard_document_writes(const ProjectAnalyzer& analyzer) {
+void guard_document_writes(const DraftAnalyzer& analyzer) {
     const fs::path root = real_path(analyzer.draft_dir());
     std::vector<fs::path> targets = {analyzer.draft_info_path(), analyzer.meta_path()};
     targets.insert(targets.end(), analyzer.draft_info_mirrors().begin(),
@@ -87,7 +88,7 @@ void guard_document_writes(const ProjectAnalyzer& analyzer) {
 }  // namespace
 
 void set_timerange(Json& segment, const char* name, std::int64_t start, std::int64_t duration) {
-    if (Json* range = member(segment, name); range && range->is_object()) {
+    if (Json* range = json_member(segment, name); range && range->is_object()) {
         (*range)["start"] = start;
         (*range)["duration"] = duration;
         return;
@@ -98,7 +99,7 @@ void set_timerange(Json& segment, const char* name, std::int64_t start, std::int
     segment[name] = std::move(range);
 }
 
-AssetReplacer::AssetReplacer(ProjectAnalyzer& analyzer, ReplacerTools tools)
+AssetReplacer::AssetReplacer(DraftAnalyzer& analyzer, ReplacerTools tools)
     : analyzer_(analyzer),
       resolver_(analyzer),
       tools_(std::move(tools)),
@@ -154,8 +155,8 @@ std::vector<ClipSpec> AssetReplacer::close_main_track_gaps(std::vector<ClipSpec>
     // CapCut's magnetic main track pulls its clips to 0 and together; a gap left in the
     // draft would be closed there by moving every later image away from its narration.
     // Closing it here by holding the image before it keeps every cut in place.
-    const Json* config = member(analyzer_.draft(), "config");
-    const Json* magnetic = config ? member(*config, "maintrack_adsorb") : nullptr;
+    const Json* config = json_member(analyzer_.draft(), "config");
+    const Json* magnetic = config ? json_member(*config, "maintrack_adsorb") : nullptr;
     if (magnetic && magnetic->is_boolean() && !magnetic->get<bool>()) return clips;
     int gaps = 0;
     std::int64_t closed = 0;
@@ -256,7 +257,7 @@ std::vector<std::string> AssetReplacer::clone_extras(
     std::vector<std::string> ids;
     ids.reserve(extras.size());
     for (const auto& [category, extra] : extras) {
-        Json clone = MetadataPreserver::clone_entry(extra);
+        Json clone = clone_entry(extra);
         if (speed && category == "speeds") clone["speed"] = *speed;
         ids.push_back(append_material(category, std::move(clone)));
     }
@@ -279,7 +280,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
     const std::unordered_set<std::string> retired = track_ids(tracks[main_index]);
     const std::string proto_path = text_of(proto->material, "path");
     const bool proto_src_object = [&] {
-        const Json* src = member(proto->segment, "source_timerange");
+        const Json* src = json_member(proto->segment, "source_timerange");
         return src && src->is_object();
     }();
     const bool has_speed_extra = std::any_of(proto->extras.begin(), proto->extras.end(),
@@ -310,8 +311,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
         }
 
         // Every clip gets a material of its own, as CapCut gives two clips of one file.
-        Json material =
-            MetadataPreserver::clone_entry(proto->material, Json{{"path", source->second.stored}});
+        Json material = clone_entry(proto->material, Json{{"path", source->second.stored}});
         make_local_import(material, proto->category);
         if (plan) {
             material["type"] = "video";
@@ -330,7 +330,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
         }
         const std::string material_id = append_material(proto->category, std::move(material));
 
-        Json segment = MetadataPreserver::clone_entry(proto->segment);
+        Json segment = clone_entry(proto->segment);
         if (from_overlay) reset_placement(segment);
         segment["material_id"] = material_id;
         set_timerange(segment, "target_timerange", clip.start_us, clip.duration_us);
@@ -354,7 +354,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
         std::vector<std::string> extra_ids = clone_extras(extras, speed);
         if (plan && !has_speed_extra)
             extra_ids.push_back(append_material("speeds", new_speed_material(speed)));
-        if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extra_ids;
+        if (json_member(segment, "extra_material_refs")) segment["extra_material_refs"] = extra_ids;
         segments.push_back(std::move(segment));
     }
 

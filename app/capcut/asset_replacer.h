@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capcut/capcut_types.h"
+#include "capcut/draft_analyzer.h"
 #include "capcut/media_placer.h"
-#include "capcut/project_analyzer.h"
 #include "capcut/reference_resolver.h"
 #include "capcut/video_fitting.h"
 
@@ -27,8 +27,7 @@ inline constexpr size_t MAX_LOOPED_SEGMENTS = 20000;
 
 class AssetReplacer {
 public:
-    explicit AssetReplacer(ProjectAnalyzer& analyzer,
-                           ReplacerTools tools = ReplacerTools::system());
+    explicit AssetReplacer(DraftAnalyzer& analyzer, ReplacerTools tools = ReplacerTools::system());
 
     // Every step of the replacement, in order, ending with the draft being saved. Throws
     // ReplaceError; file-system errors pass through.
@@ -112,7 +111,7 @@ private:
                               const std::vector<std::string>& added);
     std::optional<double> audio_seconds(const std::string& path);
 
-    ProjectAnalyzer& analyzer_;
+    DraftAnalyzer& analyzer_;
     ReferenceResolver resolver_;
     ReplacerTools tools_;
     MediaPlacer placer_;

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "capcut/asset_replacer.h"
+#include "capcut/draft_entries.h"
 #include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::int64_t range_value(const Json& range, const char* key) {
-    const Json* value = member(range, key);
+    const Json* value = json_member(range, key);
     return value ? json_to_whole(*value).value_or(0) : 0;
 }
 
 std::string text_of(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -40,7 +40,7 @@ std::string AssetReplacer::new_audio_material(const ProtoCopy& proto,
                                               const std::string& source, std::int64_t length_us) {
     const auto indexed = analyzer_.material_by_id(json_id_text(proto.material.value("id", Json())));
     const std::string category = indexed ? indexed->category : "audios";
-    Json material = MetadataPreserver::clone_entry(proto.material, Json{{"path", stored_path}});
+    Json material = clone_entry(proto.material, Json{{"path", stored_path}});
     make_local_import(material, category);
     const std::string name = file_name_of(source);
     set_if_present(material, "name", name);
@@ -52,17 +52,17 @@ std::string AssetReplacer::new_audio_material(const ProtoCopy& proto,
 
 Json AssetReplacer::new_audio_segment(const ProtoCopy& proto, const std::string& material_id,
                                       std::int64_t start_us, std::int64_t duration_us) {
-    Json segment = MetadataPreserver::clone_entry(proto.segment);
+    Json segment = clone_entry(proto.segment);
     segment["material_id"] = material_id;
     set_timerange(segment, "target_timerange", start_us, duration_us);
-    if (const Json* src = member(proto.segment, "source_timerange"); src && src->is_object())
+    if (const Json* src = json_member(proto.segment, "source_timerange"); src && src->is_object())
         set_timerange(segment, "source_timerange", 0, duration_us);
     set_if_present(segment, "volume", 1.0);
     set_if_present(segment, "last_nonzero_volume", 1.0);
     // Narration plays at its own pace, whatever the prototype's speed was.
     set_if_present(segment, "speed", 1.0);
     const std::vector<std::string> extras = clone_extras(proto.extras, 1.0);
-    if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extras;
+    if (json_member(segment, "extra_material_refs")) segment["extra_material_refs"] = extras;
     return segment;
 }
 
@@ -72,8 +72,8 @@ void AssetReplacer::add_narration_track(const ProtoCopy& proto, Json segments) {
         if (key == "segments") continue;
         track[key] = value;
     }
-    if (Json* id = member(track, "id"); id && id->is_string())
-        *id = MetadataPreserver::new_id_like(id->get<std::string>());
+    if (Json* id = json_member(track, "id"); id && id->is_string())
+        *id = new_id_like(id->get<std::string>());
     track["segments"] = std::move(segments);
     Json& tracks = analyzer_.tracks();
     tracks.push_back(std::move(track));
@@ -139,17 +139,17 @@ void AssetReplacer::replace_split_audio(const std::vector<ClipSpec>& clips,
 }
 
 Json AssetReplacer::clone_segment(const Json& segment) {
-    Json clone = MetadataPreserver::clone_entry(segment);
+    Json clone = clone_entry(segment);
     // A repetition gets its own material, as every CapCut clip has one.
-    if (const Json* id = member(segment, "material_id"))
+    if (const Json* id = json_member(segment, "material_id"))
         if (const auto main = analyzer_.material_by_id(json_id_text(*id)))
-            clone["material_id"] = append_material(
-                main->category, MetadataPreserver::clone_entry(Json(*main->material)));
+            clone["material_id"] =
+                append_material(main->category, clone_entry(Json(*main->material)));
     std::vector<std::pair<std::string, Json>> extras;
     for (const MaterialRef& extra : analyzer_.segment_extras(segment))
         extras.emplace_back(extra.category, *extra.material);
     const std::vector<std::string> ids = clone_extras(extras, std::nullopt);
-    if (member(clone, "extra_material_refs")) clone["extra_material_refs"] = ids;
+    if (json_member(clone, "extra_material_refs")) clone["extra_material_refs"] = ids;
     return clone;
 }
 
@@ -195,13 +195,13 @@ void AssetReplacer::remove_generated_speech(ValidationReport& report) {
     Json& tracks = analyzer_.tracks();
     for (size_t t = 0; t < tracks.size(); ++t) {
         Json& track = tracks[t];
-        Json* segments = member(track, "segments");
+        Json* segments = json_member(track, "segments");
         if (is_narration_track(t) || text_of(track, "type") != "audio" || !segments ||
             !segments->is_array() || segments->empty())
             continue;
         Json kept = Json::array();
         for (Json& segment : *segments) {
-            const Json* id = member(segment, "material_id");
+            const Json* id = json_member(segment, "material_id");
             const auto material = id ? analyzer_.material_by_id(json_id_text(*id)) : std::nullopt;
             if (!material || text_of(*material->material, "type") != "text_to_audio") {
                 kept.push_back(std::move(segment));
@@ -209,7 +209,8 @@ void AssetReplacer::remove_generated_speech(ValidationReport& report) {
             }
             ++removed;
             dropped.insert(json_id_text(*id));
-            if (const Json* refs = member(segment, "extra_material_refs"); refs && refs->is_array())
+            if (const Json* refs = json_member(segment, "extra_material_refs");
+                refs && refs->is_array())
                 for (const Json& ref : *refs) dropped.insert(json_id_text(ref));
         }
         if (kept.empty()) emptied.push_back(t);
@@ -225,19 +226,19 @@ void AssetReplacer::remove_generated_speech(ValidationReport& report) {
 
 void AssetReplacer::cut_track(Json& track, std::int64_t end_us,
                               std::unordered_set<std::string>& dropped) {
-    Json* segments = member(track, "segments");
+    Json* segments = json_member(track, "segments");
     if (!segments || !segments->is_array()) return;
     Json kept = Json::array();
     for (Json& s : *segments) {
-        Json* range = member(s, "target_timerange");
+        Json* range = json_member(s, "target_timerange");
         if (!range || !range->is_object()) {
             kept.push_back(std::move(s));
             continue;
         }
         const std::int64_t start = range_value(*range, "start");
         if (start >= end_us) {
-            if (const Json* id = member(s, "material_id")) dropped.insert(json_id_text(*id));
-            if (const Json* refs = member(s, "extra_material_refs"); refs && refs->is_array())
+            if (const Json* id = json_member(s, "material_id")) dropped.insert(json_id_text(*id));
+            if (const Json* refs = json_member(s, "extra_material_refs"); refs && refs->is_array())
                 for (const Json& ref : *refs) dropped.insert(json_id_text(ref));
             continue;
         }
@@ -245,12 +246,12 @@ void AssetReplacer::cut_track(Json& track, std::int64_t end_us,
         if (start + range_value(*range, "duration") > end_us) {
             (*range)["duration"] = cut;
             // The source keeps its pace: it plays cut x speed of the file.
-            if (Json* src = member(s, "source_timerange"); src && src->is_object()) {
-                const Json* speed = member(s, "speed");
+            if (Json* src = json_member(s, "source_timerange"); src && src->is_object()) {
+                const Json* speed = json_member(s, "speed");
                 const double pace = speed ? json_to_float(*speed).value_or(1.0) : 1.0;
                 const auto span = static_cast<std::int64_t>(
                     std::llround(static_cast<double>(cut) * (pace > 0.0 ? pace : 1.0)));
-                const Json* present = member(*src, "duration");
+                const Json* present = json_member(*src, "duration");
                 const std::int64_t now = present ? json_to_whole(*present).value_or(span) : span;
                 (*src)["duration"] = std::min(now, span);
             }
@@ -281,14 +282,14 @@ void AssetReplacer::fit_background_audio(std::int64_t end_us, std::optional<doub
     const size_t track_count = analyzer_.tracks().size();
     for (size_t t = 0; t < track_count; ++t) {
         Json* track = &analyzer_.tracks()[t];
-        const Json* type = member(*track, "type");
+        const Json* type = json_member(*track, "type");
         if (is_narration_track(t) || !type || *type != "audio") continue;
-        const Json* listed = member(*track, "segments");
+        const Json* listed = json_member(*track, "segments");
         if (!listed || !listed->is_array()) continue;
 
         std::vector<Json> sorted;
         for (const Json& segment : *listed) {
-            const Json* range = member(segment, "target_timerange");
+            const Json* range = json_member(segment, "target_timerange");
             if (segment.is_object() && range && range->is_object()) sorted.push_back(segment);
         }
         if (sorted.empty()) continue;

@@ -123,7 +123,7 @@ struct DebugTrack {
 };
 
 struct DebugReport {
-    std::string project_uuid;
+    std::string draft_uuid;
     std::vector<std::string> timeline_uuids;
     std::vector<DebugTrack> track_uuids;
     // Category name -> material ids, in the draft's category order.

@@ -8,15 +8,16 @@
 #include <unordered_set>
 
 #include "capcut/asset_replacer.h"
+#include "capcut/draft_entries.h"
+#include "capcut/draft_json.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
 #include "utils/log.h"
 
 namespace vf {
 namespace {
 
 std::string text_of(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -58,10 +59,10 @@ std::optional<std::string> caption_content(const std::string& content, const std
         } catch (const AnalyzerError&) {
             return std::nullopt;
         }
-        if (!doc.is_object() || !member(doc, "text") || !doc["text"].is_string())
+        if (!doc.is_object() || !json_member(doc, "text") || !doc["text"].is_string())
             return std::nullopt;
         doc["text"] = text;
-        if (Json* styles = member(doc, "styles"); styles && styles->is_array()) {
+        if (Json* styles = json_member(doc, "styles"); styles && styles->is_array()) {
             Json kept = Json::array();
             if (!styles->empty() && (*styles)[0].is_object()) kept.push_back((*styles)[0]);
             if (!kept.empty()) kept[0]["range"] = Json::array({0, utf16_length(text)});
@@ -93,16 +94,16 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
     for (int pass = 0; pass < 2 && !proto_track; ++pass) {
         for (size_t t = 0; t < tracks.size() && !proto_track; ++t) {
             if (text_of(tracks[t], "type") != "text") continue;
-            const Json* flag = member(tracks[t], "flag");
+            const Json* flag = json_member(tracks[t], "flag");
             const bool captions_flag = flag && json_to_whole(*flag).value_or(0) == 1;
             if (pass == 0 && !captions_flag) continue;
-            const Json* segments = member(tracks[t], "segments");
+            const Json* segments = json_member(tracks[t], "segments");
             if (!segments || !segments->is_array()) continue;
             for (const Json& segment : *segments) {
-                const Json* id = member(segment, "material_id");
+                const Json* id = json_member(segment, "material_id");
                 const auto material =
                     id ? analyzer_.material_by_id(json_id_text(*id)) : std::nullopt;
-                if (!material || !member(*material->material, "content")) continue;
+                if (!material || !json_member(*material->material, "content")) continue;
                 proto_track = t;
                 proto_segment = segment;
                 proto_material = *material->material;
@@ -138,15 +139,15 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
         const std::int64_t start = std::max(caption.start_us, previous_end);
         const std::int64_t duration = caption.start_us + caption.duration_us - start;
         if (text.empty() || duration <= 0) continue;
-        Json material = MetadataPreserver::clone_entry(proto_material);
+        Json material = clone_entry(proto_material);
         material["content"] = *caption_content(content, text);
         set_if_present(material, "text_to_audio_ids", Json::array());
         const std::string material_id = append_material(proto_category, std::move(material));
-        Json segment = MetadataPreserver::clone_entry(proto_segment);
+        Json segment = clone_entry(proto_segment);
         segment["material_id"] = material_id;
         set_timerange(segment, "target_timerange", start, duration);
         const std::vector<std::string> extra_ids = clone_extras(extras, std::nullopt);
-        if (member(segment, "extra_material_refs")) segment["extra_material_refs"] = extra_ids;
+        if (json_member(segment, "extra_material_refs")) segment["extra_material_refs"] = extra_ids;
         segments.push_back(std::move(segment));
         previous_end = start + duration;
     }
@@ -157,15 +158,15 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
         // to, on its first caption track; any further caption track is emptied.
         std::unordered_set<std::string> retired;
         for (size_t t = 0; t < tracks.size(); ++t) {
-            const Json* flag = member(tracks[t], "flag");
+            const Json* flag = json_member(tracks[t], "flag");
             if (text_of(tracks[t], "type") != "text" || !flag ||
                 json_to_whole(*flag).value_or(0) != 1)
                 continue;
-            if (const Json* old = member(tracks[t], "segments"); old && old->is_array())
+            if (const Json* old = json_member(tracks[t], "segments"); old && old->is_array())
                 for (const Json& s : *old) {
-                    if (const Json* id = member(s, "material_id"))
+                    if (const Json* id = json_member(s, "material_id"))
                         retired.insert(json_id_text(*id));
-                    if (const Json* refs = member(s, "extra_material_refs");
+                    if (const Json* refs = json_member(s, "extra_material_refs");
                         refs && refs->is_array())
                         for (const Json& ref : *refs) retired.insert(json_id_text(ref));
                 }
@@ -179,8 +180,8 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
         Json track = Json::object();
         for (const auto& [key, value] : tracks[*proto_track].items())
             if (key != "segments") track[key] = value;
-        if (Json* id = member(track, "id"); id && id->is_string())
-            *id = MetadataPreserver::new_id_like(id->get<std::string>());
+        if (Json* id = json_member(track, "id"); id && id->is_string())
+            *id = new_id_like(id->get<std::string>());
         set_if_present(track, "flag", 1);
         track["segments"] = std::move(segments);
         tracks.push_back(std::move(track));

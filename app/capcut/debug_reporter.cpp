@@ -7,10 +7,11 @@
 #include <ctime>
 #include <set>
 
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_json.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_analyzer.h"
 #include "capcut/reference_resolver.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 #include "utils/time_format.h"
 
@@ -75,33 +76,28 @@ std::string table_html(const std::vector<const char*>& headings,
     return out + "</table>";
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Draft inventory: ids of the project, tracks and materials, media paths, references.
-void fill_inventory(ProjectAnalyzer& analyzer, DebugReport& report) {
-    report.project_uuid = analyzer.project_id();
+void fill_inventory(DraftAnalyzer& analyzer, DebugReport& report) {
+    report.draft_uuid = analyzer.draft_id();
     for (const Json& track : analyzer.tracks()) {
         if (!track.is_object()) continue;
-        const std::string id = text_or_empty(member(track, "id"));
+        const std::string id = text_or_empty(json_member(track, "id"));
         if (!id.empty()) report.timeline_uuids.push_back(id);
-        const Json* segments = member(track, "segments");
+        const Json* segments = json_member(track, "segments");
         report.track_uuids.push_back(
-            {id, text_or_empty(member(track, "type")),
+            {id, text_or_empty(json_member(track, "type")),
              segments && segments->is_array() ? static_cast<std::int64_t>(segments->size()) : 0});
     }
     for (const auto& [category, list] : analyzer.materials().items()) {
         if (!list.is_array()) continue;
         std::vector<std::string> ids;
         for (const Json& material : list)
-            if (material.is_object()) ids.push_back(text_or_empty(member(material, "id")));
+            if (material.is_object()) ids.push_back(text_or_empty(json_member(material, "id")));
         if (!ids.empty()) report.material_uuids.emplace_back(category, std::move(ids));
     }
     std::set<std::string> paths;
     for (const IndexedMaterial& entry : analyzer.material_index()) {
-        const Json* path = member(*entry.material, "path");
+        const Json* path = json_member(*entry.material, "path");
         if (path && path->is_string() && !path->get_ref<const std::string&>().empty())
             paths.insert(path->get<std::string>());
     }
@@ -150,7 +146,7 @@ DebugReport DebugReporter::build(const fs::path& export_dir, const std::string& 
     DebugReport report;
     report.export_dir = export_dir.string();
     report.template_dir = template_dir;
-    std::optional<ProjectAnalyzer> analyzer;
+    std::optional<DraftAnalyzer> analyzer;
     try {
         analyzer.emplace(export_dir);
         fill_inventory(*analyzer, report);
@@ -165,9 +161,9 @@ DebugReport DebugReporter::build(const fs::path& export_dir, const std::string& 
     report.validation = validation ? *validation : validator_.validate(export_dir);
     if (!template_dir.empty()) {
         try {
-            const ProjectAnalyzer original(template_dir);
+            const DraftAnalyzer original(template_dir);
             report.json_differences =
-                ProjectValidator::json_differences(original.draft(), analyzer->draft());
+                DraftValidator::json_differences(original.draft(), analyzer->draft());
         } catch (const std::exception& e) {
             report.json_differences = {fmt::format("(diff unavailable: {})", e.what())};
         }
@@ -189,8 +185,7 @@ std::string DebugReporter::render_html(const DebugReport& report) const {
     };
 
     section("Project UUID",
-            "<p>" +
-                (report.project_uuid.empty() ? std::string("\u2014") : code(report.project_uuid)) +
+            "<p>" + (report.draft_uuid.empty() ? std::string("\u2014") : code(report.draft_uuid)) +
                 "</p>");
 
     std::vector<std::pair<std::string, std::vector<std::string>>> rows;
@@ -230,7 +225,7 @@ std::string DebugReporter::render_html(const DebugReport& report) const {
         rows.clear();
         for (const ValidationIssue& issue : report.validation.issues)
             rows.push_back(
-                {lower(to_string(issue.level)),
+                {ascii::lower(to_string(issue.level)),
                  {to_string(issue.level), html_escape(issue.code), html_escape(issue.message)}});
         findings = table_html({"Level", "Code", "Message"}, rows);
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "capcut/capcut_types.h"
-#include "capcut/project_validator.h"
+#include "capcut/draft_validator.h"
 
 namespace vf {
 
@@ -18,7 +18,7 @@ inline constexpr size_t DEBUG_LIST_ITEMS = 500;
 class DebugReporter {
 public:
     DebugReporter() = default;
-    explicit DebugReporter(ProjectValidator validator) : validator_(validator) {}
+    explicit DebugReporter(DraftValidator validator) : validator_(validator) {}
 
     // `validation`: the export's combined report; without it the folder is validated.
     DebugReport build(const std::filesystem::path& export_dir, const std::string& template_dir = "",
@@ -29,7 +29,7 @@ public:
                                     const std::filesystem::path& path) const;
 
 private:
-    ProjectValidator validator_;
+    DraftValidator validator_;
 };
 
 // Text made safe for HTML: &, <, >, " and ' escaped.

@@ -7,9 +7,10 @@
 #include <unordered_set>
 
 #include "capcut/asset_replacer.h"
+#include "capcut/draft_entries.h"
+#include "capcut/draft_json.h"
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string text_of(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -50,7 +51,7 @@ void AssetReplacer::repoint_template_paths(const std::string& template_dir) {
     const std::string final_dir = analyzer_.final_dir().string();
     int repointed = 0;
     for (const IndexedMaterial& entry : analyzer_.material_index()) {
-        Json* path = member(*entry.material, "path");
+        Json* path = json_member(*entry.material, "path");
         if (!path || !path->is_string()) continue;
         const std::string& text = path->get_ref<const std::string&>();
         const std::optional<std::string> rest = path_below(text, folder);
@@ -67,10 +68,10 @@ std::int64_t AssetReplacer::update_duration(const std::vector<ClipSpec>& clips,
     std::int64_t duration = audio_duration_us;
     for (const ClipSpec& clip : clips) duration = std::max(duration, clip.end_us());
     for (const SegmentRef& ref : analyzer_.iter_segments()) {
-        const Json* range = member(*ref.segment, "target_timerange");
+        const Json* range = json_member(*ref.segment, "target_timerange");
         if (!range || !range->is_object()) continue;
-        const Json* start = member(*range, "start");
-        const Json* length = member(*range, "duration");
+        const Json* start = json_member(*range, "start");
+        const Json* length = json_member(*range, "duration");
         const auto s = start ? json_to_whole(*start) : std::nullopt;
         const auto d = length ? json_to_whole(*length) : std::nullopt;
         if (s && d) duration = std::max(duration, *s + *d);
@@ -85,12 +86,12 @@ void AssetReplacer::update_meta(const std::string& export_name, std::int64_t dur
     const std::int64_t now = now_us();
     const fs::path& final_dir = analyzer_.final_dir();
     set_if_present(meta, "draft_name", export_name);
-    if (Json* fold = member(meta, "draft_fold_path"); fold && fold->is_string())
+    if (Json* fold = json_member(meta, "draft_fold_path"); fold && fold->is_string())
         *fold = final_dir.string();
-    if (Json* root = member(meta, "draft_root_path"); root && root->is_string())
+    if (Json* root = json_member(meta, "draft_root_path"); root && root->is_string())
         *root = final_dir.parent_path().string();
-    if (Json* id = member(meta, "draft_id"); id && id->is_string())
-        *id = MetadataPreserver::new_id_like(id->get<std::string>());
+    if (Json* id = json_member(meta, "draft_id"); id && id->is_string())
+        *id = new_id_like(id->get<std::string>());
     set_if_present(meta, "tm_draft_create", now);
     set_if_present(meta, "tm_draft_modified", now);
     set_if_present(meta, "tm_duration", duration_us);
@@ -109,7 +110,7 @@ std::string AssetReplacer::absolute_media_path(const std::string& stored) const 
 }
 
 void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
-    Json* groups = member(analyzer_.meta(), "draft_materials");
+    Json* groups = json_member(analyzer_.meta(), "draft_materials");
     if (!groups || !groups->is_array()) return;
 
     struct Used {
@@ -137,7 +138,7 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
     std::unordered_map<std::string, Proto> protos;  // metetype -> first item with a file
     for (size_t g = 0; g < groups->size(); ++g) {
         Json& group = (*groups)[g];
-        Json* value = member(group, "value");
+        Json* value = json_member(group, "value");
         if (!group.is_object() || !value || !value->is_array()) continue;
         Json kept = Json::array();
         for (Json& item : *value) {
@@ -146,14 +147,14 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
                 kept.push_back(std::move(item));
                 continue;
             }
-            const Json* type = member(item, "metetype");
+            const Json* type = json_member(item, "metetype");
             const std::string kind =
                 type ? (type->is_string() ? type->get<std::string>() : json_id_text(*type)) : "";
             if (!protos.count(kind)) protos.emplace(kind, Proto{item, g});
             if (auto it = present.find(media_key(file)); it != present.end()) {
                 it->second = true;
                 kept.push_back(std::move(item));
-            } else if (const Json* id = member(item, "id")) {
+            } else if (const Json* id = json_member(item, "id")) {
                 dropped_items.insert(json_id_text(*id));
             }
         }
@@ -163,19 +164,20 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
     for (const Used& use : used) {
         auto it = protos.find(use.kind);
         if (present[media_key(use.path)] || it == protos.end()) continue;
-        Json item = MetadataPreserver::clone_entry(it->second.item);
-        if (const Json* id = member(item, "id")) added_items.push_back(json_id_text(*id));
+        Json item = clone_entry(it->second.item);
+        if (const Json* id = json_member(item, "id")) added_items.push_back(json_id_text(*id));
         item["file_Path"] = use.path;
         set_if_present(item, "extra_info", file_name_of(use.path));
         set_if_present(item, "md5", "");
         for (const char* side : {"width", "height"}) {
-            const Json* value = member(*use.material, side);
+            const Json* value = json_member(*use.material, side);
             if (value && value->is_number_integer()) set_if_present(item, side, *value);
         }
-        const Json* length = member(*use.material, "duration");
+        const Json* length = json_member(*use.material, "duration");
         if (use.kind != "photo" && length && length->is_number_integer()) {
             set_if_present(item, "duration", *length);
-            if (Json* range = member(item, "roughcut_time_range"); range && range->is_object()) {
+            if (Json* range = json_member(item, "roughcut_time_range");
+                range && range->is_object()) {
                 (*range)["start"] = 0;
                 (*range)["duration"] = *length;
             }
@@ -183,7 +185,7 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
         set_if_present(item, "create_time", now / MICROS);
         set_if_present(item, "import_time", now / MICROS);
         set_if_present(item, "import_time_ms", now);
-        (*member((*groups)[it->second.group], "value")).push_back(std::move(item));
+        (*json_member((*groups)[it->second.group], "value")).push_back(std::move(item));
         present[media_key(use.path)] = true;
     }
     update_virtual_store(dropped_items, added_items);
@@ -202,20 +204,20 @@ void AssetReplacer::update_virtual_store(const std::unordered_set<std::string>& 
     if ((dropped.empty() && added.empty()) || !fs::is_regular_file(path, ec)) return;
     Json store;
     try {
-        store = MetadataPreserver::load_json(path);
+        store = load_draft_json(path);
     } catch (const AnalyzerError& e) {
         get_logger("vtl.capcut")->warn("{} left unchanged: {}", VIRTUAL_STORE_NAME, e.what());
         return;
     }
-    Json* groups = member(store, "draft_virtual_store");
+    Json* groups = json_member(store, "draft_virtual_store");
     if (!groups || !groups->is_array()) return;
     for (Json& group : *groups) {
-        Json* value = member(group, "value");
+        Json* value = json_member(group, "value");
         if (!value || !value->is_array()) continue;
         Json kept = Json::array();
         std::optional<Json> entry_shape;
         for (Json& entry : *value) {
-            const Json* child = member(entry, "child_id");
+            const Json* child = json_member(entry, "child_id");
             if (!child) {
                 kept.push_back(std::move(entry));
                 continue;
@@ -223,7 +225,7 @@ void AssetReplacer::update_virtual_store(const std::unordered_set<std::string>& 
             if (!entry_shape) entry_shape = entry;
             if (!dropped.count(json_id_text(*child))) kept.push_back(std::move(entry));
         }
-        const Json* type = member(group, "type");
+        const Json* type = json_member(group, "type");
         if (entry_shape || (type && json_to_whole(*type).value_or(-1) == 1)) {
             for (const std::string& id : added) {
                 Json entry = entry_shape.value_or(Json{{"child_id", ""}, {"parent_id", ""}});
@@ -234,7 +236,7 @@ void AssetReplacer::update_virtual_store(const std::unordered_set<std::string>& 
         }
         *value = std::move(kept);
     }
-    MetadataPreserver::save_json(path, store);
+    save_draft_json(path, store);
 }
 
 }  // namespace vf

@@ -1,8 +1,9 @@
 #include "capcut/draft_layout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
+
+#include "utils/ascii.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -12,11 +13,6 @@ namespace {
 bool is_regular(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Stored paths use "/"; Windows ones may use "\" as well.
@@ -57,10 +53,10 @@ std::vector<std::string> absent_known_folders(const fs::path& folder) {
     std::vector<std::string> present;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        present.push_back(lower(it->path().filename().string()));
+        present.push_back(ascii::lower(it->path().filename().string()));
     std::vector<std::string> absent;
     for (const char* name : KNOWN_FOLDERS)
-        if (std::find(present.begin(), present.end(), lower(name)) == present.end())
+        if (std::find(present.begin(), present.end(), ascii::lower(name)) == present.end())
             absent.push_back(name);
     return absent;
 }

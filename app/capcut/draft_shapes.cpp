@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "capcut/draft_entries.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
 
 namespace vf {
 namespace {
 
 // A lower-case dashed UUID, the form of local ids (music_id, media item ids).
 std::string local_id() {
-    return MetadataPreserver::new_id_like("ffffffff-ffff-4fff-bfff-ffffffffffff");
+    return new_id_like("ffffffff-ffff-4fff-bfff-ffffffffffff");
 }
 
 void clear_texts(Json& object, std::initializer_list<const char*> keys) {
@@ -109,7 +109,7 @@ Json local_audio_material(int major, const std::string& id_style) {
     m["duration"] = 0;
     m["effect_id"] = "";
     m["formula_id"] = "";
-    m["id"] = MetadataPreserver::new_id_like(id_style);
+    m["id"] = new_id_like(id_style);
     m["intensifies_path"] = "";
     if (major >= 75) m["local_material_id"] = "";
     m["music_id"] = local_id();
@@ -134,7 +134,7 @@ void make_local_import(Json& material, const std::string& category) {
     clear_texts(material, {"category_id", "formula_id", "team_id", "request_id"});
     clear_numbers(material, {"source_platform"});
     if (category == "audios") {
-        if (Json* music = member(material, "music_id")) *music = local_id();
+        if (Json* music = json_member(material, "music_id")) *music = local_id();
         clear_texts(material, {"effect_id",
                                "resource_id",
                                "third_resource_id",
@@ -160,7 +160,7 @@ void make_local_import(Json& material, const std::string& category) {
                                "tts_task_id"});
         clear_numbers(material, {"app_id"});
         set_if_present(material, "wave_points", Json::array());
-        const Json* type = member(material, "type");
+        const Json* type = json_member(material, "type");
         if (type && type->is_string() && *type != "extract_music")
             material["type"] = "extract_music";
         return;
@@ -170,26 +170,26 @@ void make_local_import(Json& material, const std::string& category) {
 }
 
 void reset_placement(Json& segment) {
-    Json* clip = member(segment, "clip");
+    Json* clip = json_member(segment, "clip");
     if (!clip || !clip->is_object()) return;
     set_if_present(*clip, "alpha", 1.0);
     set_if_present(*clip, "rotation", 0.0);
-    if (Json* flip = member(*clip, "flip"); flip && flip->is_object()) {
+    if (Json* flip = json_member(*clip, "flip"); flip && flip->is_object()) {
         set_if_present(*flip, "horizontal", false);
         set_if_present(*flip, "vertical", false);
     }
-    if (Json* scale = member(*clip, "scale"); scale && scale->is_object()) {
+    if (Json* scale = json_member(*clip, "scale"); scale && scale->is_object()) {
         set_if_present(*scale, "x", 1.0);
         set_if_present(*scale, "y", 1.0);
     }
-    if (Json* transform = member(*clip, "transform"); transform && transform->is_object()) {
+    if (Json* transform = json_member(*clip, "transform"); transform && transform->is_object()) {
         set_if_present(*transform, "x", 0.0);
         set_if_present(*transform, "y", 0.0);
     }
 }
 
-std::optional<int> draft_schema_major(const ProjectAnalyzer& analyzer) {
-    const Json* version = member(analyzer.draft(), "new_version");
+std::optional<int> draft_schema_major(const DraftAnalyzer& analyzer) {
+    const Json* version = json_member(analyzer.draft(), "new_version");
     if (!version || !version->is_string()) return std::nullopt;
     const std::string& text = version->get_ref<const std::string&>();
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<int> draft_schema_major(const ProjectAnalyzer& analyzer) {
     return static_cast<int>(major);
 }
 
-std::optional<AudioShape> narration_shape(ProjectAnalyzer& analyzer, const Json& main_track,
+std::optional<AudioShape> narration_shape(DraftAnalyzer& analyzer, const Json& main_track,
                                           const Json& visual_segment) {
     const auto major = draft_schema_major(analyzer);
     const auto& table = audio_extras_by_version();
@@ -213,7 +213,7 @@ std::optional<AudioShape> narration_shape(ProjectAnalyzer& analyzer, const Json&
     AudioShape shape;
     for (const auto& [key, value] : main_track.items())
         if (key != "segments") shape.track[key] = value;
-    shape.track["id"] = MetadataPreserver::new_id_like(id_style);
+    shape.track["id"] = new_id_like(id_style);
     shape.track["type"] = "audio";
     set_if_present(shape.track, "flag", 0);
     set_if_present(shape.track, "attribute", 0);
@@ -221,9 +221,9 @@ std::optional<AudioShape> narration_shape(ProjectAnalyzer& analyzer, const Json&
 
     // The clip's own members (timing, volume, references) are shared by every kind of
     // segment; the visual ones are null on sound clips.
-    shape.segment = MetadataPreserver::clone_entry(visual_segment);
+    shape.segment = clone_entry(visual_segment);
     for (const char* visual : {"clip", "uniform_scale", "hdr_settings"})
-        if (member(shape.segment, visual)) shape.segment[visual] = nullptr;
+        if (json_member(shape.segment, visual)) shape.segment[visual] = nullptr;
     set_if_present(shape.segment, "speed", 1.0);
     shape.segment["volume"] = 1.0;
     shape.segment["last_nonzero_volume"] = 1.0;
@@ -239,7 +239,7 @@ std::optional<AudioShape> narration_shape(ProjectAnalyzer& analyzer, const Json&
                 break;
             }
         if (extra.is_null()) extra = default_extra(category, *major);
-        extra["id"] = MetadataPreserver::new_id_like(id_style);
+        extra["id"] = new_id_like(id_style);
         if (std::string(category) == "speeds") extra["speed"] = 1.0;
         shape.extras.emplace_back(category, std::move(extra));
     }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "capcut/project_analyzer.h"
+#include "capcut/draft_analyzer.h"
 
 namespace vf {
 
@@ -21,7 +21,7 @@ void make_local_import(Json& material, const std::string& category);
 void reset_placement(Json& segment);
 
 // The major number of the draft's `new_version` ("135.0.0" gives 135), or nothing.
-std::optional<int> draft_schema_major(const ProjectAnalyzer& analyzer);
+std::optional<int> draft_schema_major(const DraftAnalyzer& analyzer);
 
 // An audio clip in the shape CapCut writes for the draft's version: a track, a segment,
 // a material and the extras in that version's order. The segment is derived from the
@@ -34,7 +34,7 @@ struct AudioShape {
     Json material;
     std::vector<std::pair<std::string, Json>> extras;  // category, material
 };
-std::optional<AudioShape> narration_shape(ProjectAnalyzer& analyzer, const Json& main_track,
+std::optional<AudioShape> narration_shape(DraftAnalyzer& analyzer, const Json& main_track,
                                           const Json& visual_segment);
 
 }  // namespace vf

@@ -4,7 +4,6 @@
 
 #include <QUuid>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -13,12 +12,13 @@
 #include <system_error>
 
 #include "capcut/asset_replacer.h"
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_cloner.h"
 #include "capcut/draft_layout.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_cloner.h"
+#include "images/image_discovery.h"
 #include "platform/file_rename.h"
 #include "platform/hidden_folder.h"
-#include "utils/image_discovery.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -123,7 +123,7 @@ std::optional<std::string> export_name_problem(const std::string& name) {
     // Windows refuses these device names as folder names, with any extension.
     std::string stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    stem = ascii::upper(stem);
     static const std::set<std::string> devices = {
         "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
         "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
@@ -137,12 +137,12 @@ void rename_no_replace(const fs::path& from, const fs::path& to) {
 }
 
 Exporter::Exporter(std::string backup_dir, ReplacerTools tools,
-                   TemplateValidator template_validator, ProjectValidator project_validator,
+                   TemplateValidator template_validator, DraftValidator draft_validator,
                    TimelineConverter converter, DebugReporter debug_reporter)
     : backup_dir_(std::move(backup_dir)),
       tools_(std::move(tools)),
       template_validator_(template_validator),
-      project_validator_(project_validator),
+      draft_validator_(draft_validator),
       converter_(converter),
       debug_reporter_(debug_reporter) {}
 
@@ -211,7 +211,7 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
     if (options.backup_template && !backup_dir_.empty()) {
         step("Backing up template...", 18);
         try {
-            result.backup_path = ProjectCloner::backup(options.template_dir, backup_dir_).string();
+            result.backup_path = DraftCloner::backup(options.template_dir, backup_dir_).string();
         } catch (const CloneError& e) {
             report.warning("EX_BACKUP", e.what());
         }
@@ -223,7 +223,7 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
 
     step("Cloning template project...", 30);
     try {
-        ProjectCloner::clone(options.template_dir, work.path, {}, cancelled);
+        DraftCloner::clone(options.template_dir, work.path, {}, cancelled);
         // The leading dot hides the work folder elsewhere; Windows needs the attribute.
         platform::set_hidden(work.path, true);
     } catch (const CloneError& e) {
@@ -236,7 +236,7 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
 
     step("Replacing assets and timeline...", 55);
     try {
-        ProjectAnalyzer analyzer(work.path, final_dir);
+        DraftAnalyzer analyzer(work.path, final_dir);
         AssetReplacer replacer(analyzer, tools);
         replacer.replace(clips, narration.file, narration.length_us, final_dir.filename().string(),
                          report, narration.split, options.template_dir, options.music_volume,
@@ -254,7 +254,7 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
     }
 
     step("Validating exported project...", 82);
-    const ValidationReport validation = project_validator_.validate(work.path, final_dir);
+    const ValidationReport validation = draft_validator_.validate(work.path, final_dir);
     report = report.merged(validation);
     if (!validation.ok()) {
         report.error("EX_INVALID",

@@ -9,7 +9,7 @@
 
 #include "capcut/capcut_types.h"
 #include "capcut/debug_reporter.h"
-#include "capcut/project_validator.h"
+#include "capcut/draft_validator.h"
 #include "capcut/template_validator.h"
 #include "capcut/timeline_converter.h"
 #include "capcut/video_fitting.h"
@@ -35,7 +35,7 @@ public:
     // `backup_dir`: where template backups go; "" takes none.
     explicit Exporter(std::string backup_dir = {}, ReplacerTools tools = ReplacerTools::system(),
                       TemplateValidator template_validator = {},
-                      ProjectValidator project_validator = {}, TimelineConverter converter = {},
+                      DraftValidator draft_validator = {}, TimelineConverter converter = {},
                       DebugReporter debug_reporter = {});
 
     // Every foreseen failure ends as `success` false with error findings; anything else
@@ -54,7 +54,7 @@ private:
     std::string backup_dir_;
     ReplacerTools tools_;
     TemplateValidator template_validator_;
-    ProjectValidator project_validator_;
+    DraftValidator draft_validator_;
     TimelineConverter converter_;
     DebugReporter debug_reporter_;
 };

@@ -3,72 +3,24 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
 
-#include "capcut/metadata_preserver.h"
+#include "capcut/draft_json.h"
 
 namespace vf {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const char* blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<std::int64_t> whole_from_text(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::int64_t> whole_from_double(double value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    const double whole = std::trunc(value);
-    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(whole);
-}
+// Drafts are written by many CapCut versions and edited by other tools: numbers may
+// arrive as text, and whole numbers as floating ones.
+constexpr JsonLeniency DRAFT_NUMBERS{.numbers_from_text = true, .truncate_fractions = true};
 
 }  // namespace
 
 std::optional<std::int64_t> json_to_whole(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::number_integer:
-            return value.get<std::int64_t>();
-        case Json::value_t::number_unsigned: {
-            const auto u = value.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-            return static_cast<std::int64_t>(u);
-        }
-        case Json::value_t::number_float:
-            return whole_from_double(value.get<double>());
-        case Json::value_t::string:
-            return whole_from_text(value.get_ref<const std::string&>());
-        default:
-            return std::nullopt;
-    }
+    return read_json<std::int64_t>(value, DRAFT_NUMBERS).value;
 }
 
 std::optional<double> json_to_float(const Json& value) {
-    if (value.is_number()) {
-        const double d = value.get<double>();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    if (!value.is_string()) return std::nullopt;
-    std::string_view text = trimmed(value.get_ref<const std::string&>());
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double d = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return read_json<double>(value, DRAFT_NUMBERS).value;
 }
 
 std::string json_id_text(const Json& value) {
@@ -107,18 +59,6 @@ bool json_truthy(const Json& value) {
         default:
             return true;
     }
-}
-
-const Json* member(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-Json* member(Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
 }
 
 std::string format_json_float(double value) {
@@ -168,7 +108,7 @@ std::string format_json_float(double value) {
 }
 
 void set_if_present(Json& object, const char* key, Json value) {
-    if (Json* slot = member(object, key)) *slot = std::move(value);
+    if (Json* slot = json_member(object, key)) *slot = std::move(value);
 }
 
 }  // namespace vf

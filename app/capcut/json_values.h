@@ -1,12 +1,14 @@
 #pragma once
 // Lenient readings of values in CapCut documents, which are written by many app
 // versions and sometimes edited by other tools: numbers may arrive as text, ids as
-// numbers. Every reader answers "not convertible" instead of throwing.
+// numbers. Every reader answers "not convertible" instead of throwing. Members are
+// looked up with json_member (utils/json_read.h).
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "models/project.h"
+#include "utils/json_read.h"
 
 namespace vf {
 
@@ -27,9 +29,6 @@ bool is_nonempty_text(const Json& value);
 // False for null, false, 0, 0.0, empty text and empty containers.
 bool json_truthy(const Json& value);
 
-// Member of an object, or nullptr when the value is not an object or lacks it.
-const Json* member(const Json& object, const char* key);
-Json* member(Json& object, const char* key);
 // Replaces the member's value only when the member exists (CapCut's key set is kept).
 void set_if_present(Json& object, const char* key, Json value);
 

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 #include <vector>
 
 #include "capcut/draft_layout.h"
+#include "images/image_discovery.h"
 #include "platform/file_access.h"
-#include "utils/image_discovery.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 
@@ -61,11 +61,6 @@ fs::path real_path(const fs::path& path) {
     std::error_code ec;
     fs::path real = fs::weakly_canonical(path, ec);
     return ec ? path.lexically_normal() : real;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -141,7 +136,7 @@ std::string MediaPlacer::choose_name(const fs::path& folder, const fs::path& sou
 
     const std::string stem = source.stem().string();
     std::string extension = source.extension().string();
-    const std::string lowered = lower(extension);
+    const std::string lowered = ascii::lower(extension);
     if (std::find(JPEG_ALIASES.begin(), JPEG_ALIASES.end(), lowered) != JPEG_ALIASES.end())
         extension = ".jpg";
     std::string name;

@@ -20,7 +20,7 @@ void collect_ids(const Json& root, std::unordered_set<std::string>& out) {
         const Json* node = pending.back();
         pending.pop_back();
         if (node->is_object()) {
-            if (const Json* id = member(*node, "id"); id && id->is_string()) {
+            if (const Json* id = json_member(*node, "id"); id && id->is_string()) {
                 const auto& text = id->get_ref<const std::string&>();
                 if (!is_ignored_id(text)) out.insert(text);
             }
@@ -51,11 +51,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ReferenceResolver:
     std::unordered_map<std::string, size_t> position;
     for (const SegmentRef& ref : analyzer_.iter_segments()) {
         const Json& segment = *ref.segment;
-        const Json* id = member(segment, "id");
+        const Json* id = json_member(segment, "id");
         std::string key = id && !id->is_null() ? json_id_text(*id) : "?";
         std::vector<std::string> list;
-        if (const Json* main = member(segment, "material_id")) add_reference(*main, list);
-        if (const Json* extras = member(segment, "extra_material_refs");
+        if (const Json* main = json_member(segment, "material_id")) add_reference(*main, list);
+        if (const Json* extras = json_member(segment, "extra_material_refs");
             extras && extras->is_array())
             for (const Json& extra : *extras) add_reference(extra, list);
         if (list.empty()) continue;
@@ -102,7 +102,7 @@ int ReferenceResolver::remove_materials(const std::unordered_set<std::string>& m
         if (!list.is_array()) continue;
         Json kept = Json::array();
         for (Json& entry : list) {
-            const Json* id = member(entry, "id");
+            const Json* id = json_member(entry, "id");
             const bool drop = id && id->is_string() && material_ids.count(id->get<std::string>()) &&
                               !protected_ids.count(id->get<std::string>());
             if (drop)

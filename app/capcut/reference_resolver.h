@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "capcut/project_analyzer.h"
+#include "capcut/draft_analyzer.h"
 
 namespace vf {
 
@@ -16,7 +16,7 @@ bool is_ignored_id(const std::string& id);
 
 class ReferenceResolver {
 public:
-    explicit ReferenceResolver(ProjectAnalyzer& analyzer) : analyzer_(analyzer) {}
+    explicit ReferenceResolver(DraftAnalyzer& analyzer) : analyzer_(analyzer) {}
 
     // Every text `id` anywhere in the timeline document.
     std::unordered_set<std::string> defined_ids() const;
@@ -34,7 +34,7 @@ public:
                          bool keep_if_referenced = true);
 
 private:
-    ProjectAnalyzer& analyzer_;
+    DraftAnalyzer& analyzer_;
 };
 
 }  // namespace vf

@@ -5,10 +5,10 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "capcut/draft_analyzer.h"
 #include "capcut/draft_layout.h"
+#include "capcut/draft_validator.h"
 #include "capcut/json_values.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_validator.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -28,7 +28,7 @@ const char* PROTO_AUDIO_MESSAGE =
     "the template to enable it.";
 
 std::int64_t whole_or_zero(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value ? json_to_whole(*value).value_or(0) : 0;
 }
 
@@ -40,24 +40,24 @@ double modified_seconds(const fs::path& file) {
     return std::chrono::duration<double>(sys.time_since_epoch()).count();
 }
 
-void check_document(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_document(DraftAnalyzer& analyzer, ValidationReport& report) {
     const std::string& name = analyzer.draft_info_name();
-    const Json* tracks = member(analyzer.draft(), "tracks");
+    const Json* tracks = json_member(analyzer.draft(), "tracks");
     if (!tracks || !tracks->is_array()) report.error("TPL_TRACKS", name + " has no 'tracks' list");
-    const Json* materials = member(analyzer.draft(), "materials");
+    const Json* materials = json_member(analyzer.draft(), "materials");
     if (!materials || !materials->is_object())
         report.error("TPL_MATERIALS", name + " has no 'materials' object");
-    if (analyzer.project_id().empty()) report.warning("TPL_ID", name + " has no project 'id'");
+    if (analyzer.draft_id().empty()) report.warning("TPL_ID", name + " has no project 'id'");
     if (!analyzer.meta().is_object())
         report.error("TPL_META", "draft_meta_info.json root is not a JSON object");
 }
 
-void check_prototypes(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_prototypes(DraftAnalyzer& analyzer, ValidationReport& report) {
     const auto image = analyzer.find_image_prototype();
     if (!image) {
         report.error("TPL_PROTO_IMAGE", PROTO_IMAGE_MESSAGE);
     } else {
-        const Json* type = member(*image->material.material, "type");
+        const Json* type = json_member(*image->material.material, "type");
         if (!type || !type->is_string() || !is_photo_type(type->get<std::string>()))
             report.warning("TPL_PROTO_VIDEO", PROTO_VIDEO_MESSAGE);
     }
@@ -67,14 +67,15 @@ void check_prototypes(ProjectAnalyzer& analyzer, ValidationReport& report) {
 // The media an export keeps must exist, or the export refuses its result (PV_ASSET):
 // the check says so first. The main track's own materials are replaced, so their files
 // are not needed.
-void check_kept_media(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_kept_media(DraftAnalyzer& analyzer, ValidationReport& report) {
     const auto image = analyzer.find_image_prototype();
     if (!image) return;
     std::unordered_set<std::string> replaced, kept;
     for (const SegmentRef& ref : analyzer.iter_segments()) {
         auto& ids = ref.track == image->main_track ? replaced : kept;
-        if (const Json* id = member(*ref.segment, "material_id")) ids.insert(json_id_text(*id));
-        if (const Json* refs = member(*ref.segment, "extra_material_refs");
+        if (const Json* id = json_member(*ref.segment, "material_id"))
+            ids.insert(json_id_text(*id));
+        if (const Json* refs = json_member(*ref.segment, "extra_material_refs");
             refs && refs->is_array())
             for (const Json& extra : *refs) ids.insert(json_id_text(extra));
     }
@@ -82,27 +83,27 @@ void check_kept_media(ProjectAnalyzer& analyzer, ValidationReport& report) {
     check_media_files(analyzer, report, replaced, false);
 }
 
-void check_version(ProjectAnalyzer& analyzer, ValidationReport& report) {
+void check_version(DraftAnalyzer& analyzer, ValidationReport& report) {
     if (analyzer.version_string().empty())
         report.warning("TPL_VERSION", "No version information found in draft");
-    const Json* value = member(analyzer.draft(), "version");
+    const Json* value = json_member(analyzer.draft(), "version");
     const auto version = value ? json_to_whole(*value) : std::optional<std::int64_t>(0);
     if (version && *version != 0 && *version < MIN_SUPPORTED_DRAFT_VERSION)
         report.error("TPL_VERSION_OLD",
                      "Draft schema version " + std::to_string(*version) + " is too old");
 }
 
-void describe(ProjectAnalyzer& analyzer, const fs::path& folder, TemplateInfo& info) {
+void describe(DraftAnalyzer& analyzer, const fs::path& folder, TemplateInfo& info) {
     info.capcut_version = analyzer.version_string();
     const Json& canvas = analyzer.canvas();
     info.width = whole_or_zero(canvas, "width");
     info.height = whole_or_zero(canvas, "height");
-    if (const Json* ratio = member(canvas, "ratio"); ratio && !ratio->is_null())
+    if (const Json* ratio = json_member(canvas, "ratio"); ratio && !ratio->is_null())
         info.ratio = json_id_text(*ratio);
     info.fps = analyzer.fps();
     info.last_modified = modified_seconds(analyzer.draft_info_path());
     info.size_bytes = folder_size(folder);
-    if (const Json* name = member(analyzer.meta(), "draft_name"); name && json_truthy(*name))
+    if (const Json* name = json_member(analyzer.meta(), "draft_name"); name && json_truthy(*name))
         info.name = json_id_text(*name);
 }
 
@@ -124,7 +125,7 @@ TemplateInfo TemplateValidator::validate(const fs::path& path) const {
     const auto missing = missing_required_files(folder);
     for (const auto& file : missing) report.error("TPL_FILE", "Required file missing: " + file);
     if (!missing.empty()) return info;
-    std::optional<ProjectAnalyzer> analyzer;
+    std::optional<DraftAnalyzer> analyzer;
     try {
         analyzer.emplace(folder);
     } catch (const AnalyzerError& e) {

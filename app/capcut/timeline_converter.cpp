@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

@@ -10,7 +10,7 @@
 
 #include "audio/audio_probe.h"
 #include "audio/video_frames.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -12,7 +12,7 @@
 
 #include "capcut/capcut_types.h"
 #include "capcut/media_placer.h"
-#include "utils/image_size.h"
+#include "images/image_size.h"
 
 namespace vf {
 

@@ -12,8 +12,10 @@
 #include "controllers/build_worker.h"
 #include "shell/app_context.h"
 #include "shell/log_setup.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
+#include "images/image_discovery.h"
 #include "storage/project_repository.h"
-#include "utils/image_discovery.h"
 #include "utils/time_format.h"
 
 namespace vf::cli {

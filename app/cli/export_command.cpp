@@ -16,8 +16,10 @@
 #include "cli/commands.h"
 #include "shell/app_context.h"
 #include "shell/log_setup.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
+#include "images/image_discovery.h"
 #include "storage/project_repository.h"
-#include "utils/image_discovery.h"
 
 namespace vf::cli {
 namespace fs = std::filesystem;

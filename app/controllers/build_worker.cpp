@@ -7,11 +7,11 @@
 
 #include "audio/audio_probe.h"
 #include "i18n/i18n.h"
-#include "utils/atomic_file.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 #include "utils/log.h"
 #include "utils/text.h"
 #include "utils/time_format.h"
+#include "utils/write_file.h"
 
 namespace vf {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include "audio/media_decoder.h"
 #include "controllers/build_worker.h"
-#include "subtitle/transcriber.h"
+#include "speech/transcriber.h"
 
 namespace vf {
 

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "shell/app_context.h"
+#include "shell/app_context.h"
+#include "images/image_discovery.h"
 #include "timeline/edit_commands.h"
-#include "utils/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

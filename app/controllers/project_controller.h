@@ -11,11 +11,11 @@
 
 #include "controllers/build_result.h"
 #include "controllers/build_worker.h"
+#include "images/image_discovery.h"
 #include "models/project.h"
 #include "models/statistics.h"
 #include "storage/autosave_service.h"
 #include "timeline/timeline_model.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 

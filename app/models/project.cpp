@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "utils/json_read.h"
+
 namespace vf {
 namespace {
 
@@ -14,80 +16,45 @@ namespace {
     throw ProjectFormatError(key.rfind('.', 0) == 0 ? key.substr(1) : key, problem);
 }
 
-const Json* member(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
 void require_object(const Json& obj, const std::string& what) {
     if (!obj.is_object()) fail(what, "expected an object, found " + std::string(obj.type_name()));
 }
 
-// Strict whole-number reading from text, as a user would expect of "12" or " 7 ".
-bool parse_int_text(const std::string& text, long long& out) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(begin, &end, 10);
-    if (end == begin || errno != 0) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
-    out = v;
-    return true;
-}
+// Project files are edited by hand and by older versions: numbers may arrive as text,
+// flags as numbers, names as numbers.
+constexpr JsonLeniency LENIENT{.numbers_from_text = true,
+                               .truncate_fractions = true,
+                               .truthy_booleans = true,
+                               .text = JsonLeniency::Text::scalars};
 
-bool parse_float_text(const std::string& text, double& out) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(begin, &end);
-    if (end == begin) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
-    out = v;
-    return true;
+std::string found(const Json& v) {
+    return ", found " + std::string(v.type_name());
 }
 
 int to_int(const Json& v, const std::string& key) {
-    long long out = 0;
-    if (v.is_number_integer() || v.is_number_unsigned()) {
-        if (v.is_number_unsigned() && v.get<unsigned long long>() > 0x7fffffffULL)
-            fail(key, "number out of range");
-        out = v.get<long long>();
-    } else if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!std::isfinite(d)) fail(key, "expected a whole number");
-        out = static_cast<long long>(std::trunc(d));
-    } else if (v.is_boolean()) {
-        out = v.get<bool>() ? 1 : 0;
-    } else if (v.is_string()) {
-        if (!parse_int_text(v.get<std::string>(), out)) fail(key, "expected a whole number");
-    } else {
-        fail(key, "expected a whole number, found " + std::string(v.type_name()));
-    }
-    if (out > 2147483647LL || out < -2147483648LL) fail(key, "number out of range");
-    return static_cast<int>(out);
+    const JsonRead<int> read = read_json<int>(v, LENIENT);
+    if (read.value) return *read.value;
+    if (read.problem == JsonProblem::out_of_range) fail(key, "number out of range");
+    if (read.problem == JsonProblem::wrong_type) fail(key, "expected a whole number" + found(v));
+    fail(key, "expected a whole number");
 }
 
 double to_float(const Json& v, const std::string& key) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    double out = 0.0;
-    if (v.is_string() && parse_float_text(v.get<std::string>(), out)) return out;
-    fail(key, "expected a number, found " + std::string(v.type_name()));
+    const JsonRead<double> read = read_json<double>(v, LENIENT);
+    if (!read.value) fail(key, "expected a number" + found(v));
+    return *read.value;
 }
 
 bool to_bool(const Json& v, const std::string& key) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_null()) return false;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    fail(key, "expected true or false, found " + std::string(v.type_name()));
+    const JsonRead<bool> read = read_json<bool>(v, LENIENT);
+    if (!read.value) fail(key, "expected true or false" + found(v));
+    return *read.value;
 }
 
 std::string to_text(const Json& v, const std::string& key) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number() || v.is_boolean()) return v.dump();
-    fail(key, "expected text, found " + std::string(v.type_name()));
+    JsonRead<std::string> read = read_json<std::string>(v, LENIENT);
+    if (!read.value) fail(key, "expected text" + found(v));
+    return std::move(*read.value);
 }
 
 std::optional<std::string> to_optional_text(const Json& v, const std::string& key) {
@@ -96,7 +63,7 @@ std::optional<std::string> to_optional_text(const Json& v, const std::string& ke
 }
 
 const Json& required(const Json& obj, const char* key, const std::string& where) {
-    const Json* v = member(obj, key);
+    const Json* v = json_member(obj, key);
     if (!v) fail(where + "." + key, "required key is missing");
     return *v;
 }
@@ -104,7 +71,7 @@ const Json& required(const Json& obj, const char* key, const std::string& where)
 template <typename T>
 T optional_member(const Json& obj, const char* key, const std::string& where, T fallback,
                   T (*convert)(const Json&, const std::string&)) {
-    const Json* v = member(obj, key);
+    const Json* v = json_member(obj, key);
     return v ? convert(*v, where + "." + key) : fallback;
 }
 
@@ -115,7 +82,7 @@ Json optional_string_json(const std::optional<std::string>& s) {
 template <typename Record>
 std::vector<Record> list_from(const Json& obj, const char* key, const std::string& where) {
     std::vector<Record> out;
-    const Json* list = member(obj, key);
+    const Json* list = json_member(obj, key);
     if (!list || list->is_null()) return out;
     if (!list->is_array())
         fail(where + key, "expected a list, found " + std::string(list->type_name()));
@@ -133,7 +100,7 @@ std::vector<Record> list_from(const Json& obj, const char* key, const std::strin
 }
 
 const Json& object_member(const Json& obj, const char* key, const Json& empty) {
-    const Json* v = member(obj, key);
+    const Json* v = json_member(obj, key);
     if (!v || v->is_null()) return empty;
     require_object(*v, key);
     return *v;
@@ -237,14 +204,14 @@ Json MatchResult::to_json() const {
 MatchResult MatchResult::from_json(const Json& obj) {
     MatchResult m;
     m.subtitle_index = to_int(required(obj, "subtitle_index", ""), ".subtitle_index");
-    if (const Json* v = member(obj, "scene_number"); v && !v->is_null())
+    if (const Json* v = json_member(obj, "scene_number"); v && !v->is_null())
         m.scene_number = to_int(*v, ".scene_number");
     m.score = optional_member<double>(obj, "score", "", 0.0, to_float);
-    if (const Json* v = member(obj, "scores"); v && !v->is_null()) {
+    if (const Json* v = json_member(obj, "scores"); v && !v->is_null()) {
         require_object(*v, ".scores");
         for (const auto& [k, val] : v->items()) m.scores.set(k, to_float(val, ".scores." + k));
     }
-    if (const Json* v = member(obj, "image")) m.image = to_optional_text(*v, ".image");
+    if (const Json* v = json_member(obj, "image")) m.image = to_optional_text(*v, ".image");
     m.matched = optional_member<bool>(obj, "matched", "", false, to_bool);
     m.manual = optional_member<bool>(obj, "manual", "", false, to_bool);
     return m;
@@ -271,7 +238,7 @@ Clip Clip::from_json(const Json& obj) {
     c.subtitle = optional_member<std::string>(obj, "subtitle", "", "", to_text);
     c.score = optional_member<double>(obj, "score", "", 0.0, to_float);
     std::string id;
-    if (const Json* v = member(obj, "id"); v && !v->is_null()) id = to_text(*v, ".id");
+    if (const Json* v = json_member(obj, "id"); v && !v->is_null()) id = to_text(*v, ".id");
     c.id = id.empty() ? new_clip_id() : id;
     return c;
 }
@@ -304,7 +271,7 @@ Json ProjectPaths::to_json() const {
 ProjectPaths ProjectPaths::from_json(const Json& obj) {
     ProjectPaths p;
     auto read = [&](const char* key, std::optional<std::string>& out) {
-        if (const Json* v = member(obj, key))
+        if (const Json* v = json_member(obj, key))
             out = to_optional_text(*v, std::string("paths.") + key);
     };
     read("story", p.story);

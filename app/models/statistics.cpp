@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

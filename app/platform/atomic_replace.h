@@ -31,7 +31,8 @@ public:
 // replaced too and stays read-only: the program only replaces files it owns, and a
 // refusal would leave a user's project unsaved for a mark they may never have set.
 // Whatever fails, the target keeps its old content and no temporary file remains.
-// The folder must exist.
+// The folder must exist: this is the low-level step, and the program saves through
+// write_file_atomically (utils/write_file.h), which creates the folder first.
 void replace_file(const std::filesystem::path& target, std::string_view bytes,
                   const ReplaceOptions& options = {});
 

@@ -13,7 +13,7 @@
 #include "audio/wav_file.h"
 #include "crash/crash_handler.h"
 #include "matching/scene_matcher.h"
-#include "subtitle/pocketsphinx_recognizer.h"
+#include "speech/pocketsphinx_recognizer.h"
 #include "utils/text.h"
 
 #ifndef VF_POCKETSPHINX_VERSION

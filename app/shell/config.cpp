@@ -12,10 +12,10 @@
 
 #include "platform/hidden_folder.h"
 #include "platform/utf8_path.h"
-#include "utils/atomic_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
+#include "utils/write_file.h"
 
 namespace vf {
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "platform/process_alive.h"
-#include "utils/atomic_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
+#include "utils/write_file.h"
 
 namespace vf {
 namespace fs = std::filesystem;
@@ -149,7 +149,7 @@ void AutosaveService::write_lock(const std::string& autosave_path,
               {"pid", static_cast<long long>(platform::current_process_id())}};
     try {
         fs::create_directories(config_dir_);
-        AtomicWriteOptions options;
+        platform::ReplaceOptions options;
         options.temp_prefix = ".session_";
         write_file_atomically(
             lock_path(), lock.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n", options);

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/atomic_file.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
+#include "utils/write_file.h"
 
 namespace vf {
 
@@ -15,12 +15,12 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
     // making the whole save fail.
     const std::string text =
         project.to_json().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    AtomicWriteOptions options;
+    platform::ReplaceOptions options;
     options.temp_prefix = ".timeline_";
     options.temp_suffix = ".tmp";
     try {
         write_file_atomically(path, text, options);
-    } catch (const AtomicWriteError& e) {
+    } catch (const platform::ReplaceError& e) {
         throw ProjectRepositoryError("Could not save project to " + path + ": " + e.what());
     }
     get_logger("vtl.storage")->info("Project saved: {}", path);

@@ -8,6 +8,7 @@
 #include "story/story_grammar.h"
 #include "story/story_split.h"
 #include "utils/text.h"
+#include "utils/text_file.h"
 
 namespace vf {
 

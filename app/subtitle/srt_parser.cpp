@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "utils/text.h"
+#include "utils/text_file.h"
 
 namespace vf {
 namespace {

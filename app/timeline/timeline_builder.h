@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "images/image_discovery.h"
 #include "models/project.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 

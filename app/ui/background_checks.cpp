@@ -1,4 +1,4 @@
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "shell/app_info.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 #include "updates/installer_launch.h"
 #include "updates/packaged_build.h"
 #include "utils/log.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "shell/config.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 #include "updates/check_scheduler.h"
 #include "updates/update_threads.h"
 

@@ -12,6 +12,7 @@
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_cache.h"
 #include "models/project.h"
 #include "preview/playback_controller.h"
 #include "shell/app_context.h"
@@ -27,7 +28,6 @@
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_cache.h"
 #include "utils/log.h"
 
 namespace vf {

@@ -6,10 +6,10 @@
 #include "audio/waveform_loader.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "preview/playback_controller.h"
 #include "ui/main_window.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

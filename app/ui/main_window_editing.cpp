@@ -11,6 +11,7 @@
 
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "preview/playback_controller.h"
 #include "shell/config.h"
 #include "timeline/edit_commands.h"
@@ -21,7 +22,6 @@
 #include "ui/widgets/preview_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 

@@ -5,14 +5,14 @@
 
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_cache.h"
 #include "preview/playback_controller.h"
 #include "shell/app_context.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
-#include "utils/image_cache.h"
 
 namespace vf {
 

@@ -4,16 +4,16 @@
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "preview/playback_controller.h"
 #include "shell/app_context.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/help_actions.h"
 #include "ui/dialogs/story_builder_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/welcome_dialog.h"
 #include "ui/main_window.h"
-#include "utils/image_discovery.h"
 #include "utils/log.h"
 
 namespace vf {

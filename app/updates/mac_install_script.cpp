@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "utils/atomic_file.h"
+#include "utils/write_file.h"
 
 namespace vf {
 
@@ -81,7 +81,7 @@ std::string mac_install_script(const fs::path& dmg, const fs::path& bundle, std:
 fs::path write_mac_install_script(const fs::path& dmg, const fs::path& bundle, std::int64_t pid,
                                   const fs::path& log_path) {
     const fs::path script = dmg.parent_path() / "install-update.sh";
-    AtomicWriteOptions options;
+    platform::ReplaceOptions options;
     options.mode = 0700;
     write_file_atomically(script, mac_install_script(dmg, bundle, pid, log_path), options);
     return script;

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers shared by both sides of matching and by every reader of user text files.
+// Text normalisation shared by both sides of matching.
 #include <string>
 #include <string_view>
 
@@ -12,12 +12,11 @@ std::string normalize_text(std::string_view text);
 // Maps ł ı đ ø æ ß to plain letters, then drops every combining mark after NFKD.
 std::string remove_diacritics(std::string_view text);
 
-// Reads a user text file in whatever encoding it came (UTF-8 with or without a byte
-// order mark, UTF-16 with a mark, the Central European and Turkish code pages).
-// Throws std::system_error when the file cannot be read.
-std::string read_text_file(const std::string& path);
+// Without leading and trailing white space of any kind Unicode knows (no-break and
+// ideographic spaces too), as Qt trims; invalid UTF-8 comes back repaired.
+std::string trim_text(std::string_view text);
 
-// Decodes raw bytes with the same encoding order as read_text_file.
-std::string decode_text_bytes(std::string_view bytes);
+// Appends one Unicode code point, encoded as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace vf

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "capcut/capcut_types.h"
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_json.h"
 #include "capcut/draft_layout.h"
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_analyzer.h"
 #include "capcut_test_support.h"
 
 namespace vf {
@@ -63,11 +63,11 @@ TEST(DraftLayout, ResolvesTheThreeStoredPathForms) {
 TEST(ProjectAnalyzer, ReadsOurDraft) {
     TempFolder temp;
     const fs::path dir = test::copy_own_draft(temp);
-    ProjectAnalyzer a(dir);
+    DraftAnalyzer a(dir);
     EXPECT_EQ(a.draft_info_name(), "draft_info.json");
     EXPECT_EQ(a.final_dir(), a.draft_dir());
     // Byte-identical copies are mirrors; template.tmp here is another document.
-    const std::string id = a.project_id();
+    const std::string id = a.draft_id();
     EXPECT_EQ(relative(a.draft_info_mirrors(), dir),
               (std::vector<std::string>{"draft_info.json.bak", "template-2.tmp",
                                         "Timelines/" + id + "/draft_info.json"}));
@@ -93,7 +93,7 @@ TEST(ProjectAnalyzer, ReadsOurDraft) {
 
 TEST(ProjectAnalyzer, ImagePrototypePrefersStillsAndSkipsWhatCannotResolve) {
     TempFolder temp;
-    ProjectAnalyzer a(test::copy_own_draft(temp));
+    DraftAnalyzer a(test::copy_own_draft(temp));
     Json& videos = a.materials()["videos"];
     const std::string first = videos[0]["id"], second = videos[1]["id"];
     videos[0]["type"] = "video";
@@ -111,7 +111,7 @@ TEST(ProjectAnalyzer, ImagePrototypePrefersStillsAndSkipsWhatCannotResolve) {
 
 TEST(ProjectAnalyzer, IndexNeverHandsOutAStaleEntry) {
     TempFolder temp;
-    ProjectAnalyzer a(test::copy_own_draft(temp));
+    DraftAnalyzer a(test::copy_own_draft(temp));
     Json& videos = a.materials()["videos"];
     const std::string first = videos[0]["id"];
     ASSERT_TRUE(a.material_by_id(first));
@@ -138,11 +138,11 @@ TEST(ProjectAnalyzer, VersionTextAndLenientNumbers) {
     test::write_file(temp / "draft_meta_info.json", "[]");
     for (const auto& c : cases) {
         test::write_file(temp / "draft_info.json", std::string("{") + c.members + "}");
-        ProjectAnalyzer a(temp.path());
+        DraftAnalyzer a(temp.path());
         EXPECT_EQ(a.version_string(), c.version) << c.members;
         EXPECT_DOUBLE_EQ(a.fps(), c.fps) << c.members;
         EXPECT_EQ(a.duration_us(), c.duration) << c.members;
-        EXPECT_TRUE(a.materials().empty() && a.tracks().empty() && a.project_id().empty());
+        EXPECT_TRUE(a.materials().empty() && a.tracks().empty() && a.draft_id().empty());
     }
 }
 
@@ -151,7 +151,7 @@ TEST(ProjectAnalyzer, RefusesDocumentsThatCannotBeUsed) {
     test::write_file(temp / "draft_info.json", "42");
     test::write_file(temp / "draft_meta_info.json", "{}");
     try {
-        ProjectAnalyzer a(temp.path());
+        DraftAnalyzer a(temp.path());
         ADD_FAILURE();
     } catch (const AnalyzerError& e) {
         EXPECT_STREQ(e.what(), "draft_info.json root is not a JSON object");
@@ -159,7 +159,7 @@ TEST(ProjectAnalyzer, RefusesDocumentsThatCannotBeUsed) {
     test::write_file(temp / "draft_info.json", "{}");
     test::write_file(temp / "draft_meta_info.json", "\xEF\xBB\xBF{}");
     try {
-        ProjectAnalyzer a(temp.path());
+        DraftAnalyzer a(temp.path());
         ADD_FAILURE();
     } catch (const AnalyzerError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot read draft_meta_info.json: the file is not "
@@ -175,7 +175,7 @@ TEST(ProjectAnalyzer, SavingRealDraftsUnchangedKeepsEveryByte) {
         TempFolder temp;
         const fs::path dir = test::copy_fixture(name, temp);
         const auto before = snapshot(dir);
-        ProjectAnalyzer a(dir);
+        DraftAnalyzer a(dir);
         a.save();
         EXPECT_TRUE(snapshot(dir) == before) << name;
     }
@@ -197,7 +197,7 @@ TEST(ProjectAnalyzer, SavingAChangeRewritesExactlyTheMirrors) {
         TempFolder temp;
         const fs::path dir = test::copy_fixture(name, temp);
         const auto before = snapshot(dir);
-        ProjectAnalyzer a(dir);
+        DraftAnalyzer a(dir);
         if (expected_mirrors.count(name)) {
             EXPECT_EQ(relative(a.draft_info_mirrors(), dir), expected_mirrors.at(name)) << name;
         }
@@ -227,7 +227,7 @@ TEST(ProjectAnalyzer, PrettyPrintedMetaIsKeptUntilItChanges) {
     const fs::path dir = test::copy_fixture("mac430-single-photo", temp);
     const std::string pretty = test::read_file(dir / "draft_meta_info.json");
     ASSERT_NE(pretty.find("\n    \""), std::string::npos);
-    ProjectAnalyzer a(dir);
+    DraftAnalyzer a(dir);
     a.draft()["duration"] = 7000000;
     a.save();
     EXPECT_EQ(test::read_file(dir / "draft_meta_info.json"), pretty);
@@ -239,13 +239,13 @@ TEST(ProjectAnalyzer, PrettyPrintedMetaIsKeptUntilItChanges) {
 TEST(ProjectAnalyzer, ADifferingTimelineCopyIsNeverAMirror) {
     TempFolder temp;
     const fs::path dir = test::copy_own_draft(temp);
-    ProjectAnalyzer probe(dir);
-    const fs::path copy = dir / "Timelines" / probe.project_id() / "draft_info.json";
+    DraftAnalyzer probe(dir);
+    const fs::path copy = dir / "Timelines" / probe.draft_id() / "draft_info.json";
     std::string bytes = test::read_file(copy);
     bytes.back() = ' ';
     test::write_file(copy, bytes);
     test::write_file(dir / "draft_content.json", test::read_file(dir / "draft_info.json"));
-    ProjectAnalyzer a(dir);
+    DraftAnalyzer a(dir);
     EXPECT_EQ(
         relative(a.draft_info_mirrors(), dir),
         (std::vector<std::string>{"draft_info.json.bak", "draft_content.json", "template-2.tmp"}));

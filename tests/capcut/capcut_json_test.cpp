@@ -6,7 +6,8 @@
 #include <regex>
 
 #include "capcut/capcut_types.h"
-#include "capcut/metadata_preserver.h"
+#include "capcut/draft_entries.h"
+#include "capcut/draft_json.h"
 #include "capcut_test_support.h"
 
 namespace vf {
@@ -49,7 +50,7 @@ TEST(CompactJson, ReproducesEveryCompactDocumentCapCutWrote) {
         const std::string bytes = test::read_file(entry.path());
         if (bytes.empty() || bytes.front() != '{' || bytes.find('\n') != std::string::npos)
             continue;  // side documents that are pretty-printed are not CapCut's compact form
-        const Json doc = MetadataPreserver::load_json(entry.path());
+        const Json doc = load_draft_json(entry.path());
         EXPECT_TRUE(dump_compact(doc) == bytes) << entry.path();
         ++checked;
     }
@@ -60,11 +61,10 @@ TEST(CompactJson, SaveIsAtomicAndLeavesNoTemporaryFile) {
     TempFolder temp;
     const fs::path file = temp / "doc.json";
     test::write_file(file, "old content");
-    MetadataPreserver::save_json(file, Json::parse(R"({"z":1.0,"a":[]})"));
+    save_draft_json(file, Json::parse(R"({"z":1.0,"a":[]})"));
     EXPECT_EQ(test::read_file(file), R"({"z":1.0,"a":[]})");
     EXPECT_FALSE(fs::exists(temp / "doc.json.tmp"));
-    EXPECT_THROW(MetadataPreserver::save_json(temp / "missing" / "doc.json", Json::object()),
-                 std::system_error);
+    EXPECT_THROW(save_draft_json(temp / "missing" / "doc.json", Json::object()), std::system_error);
 }
 
 TEST(LoadJson, RefusesWhatIsNotPlainJson) {
@@ -91,7 +91,7 @@ TEST(LoadJson, RefusesWhatIsNotPlainJson) {
     for (const auto& c : cases) {
         test::write_file(temp / "draft_info.json", c.bytes);
         try {
-            MetadataPreserver::load_json(temp / "draft_info.json");
+            load_draft_json(temp / "draft_info.json");
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const AnalyzerError& e) {
             const std::string message = e.what();
@@ -109,7 +109,7 @@ TEST(LoadJson, HundredMegabytesOfNestingIsRefusedQuickly) {
     const fs::path file = temp / "draft_info.json";
     test::write_file(file, std::string(100u << 20, '['));
     try {
-        MetadataPreserver::load_json(file);
+        load_draft_json(file);
         ADD_FAILURE() << "accepted";
     } catch (const AnalyzerError& e) {
         EXPECT_NE(std::string(e.what()).find("nesting deeper than"), std::string::npos);
@@ -119,14 +119,14 @@ TEST(LoadJson, HundredMegabytesOfNestingIsRefusedQuickly) {
 TEST(LoadJson, ReportsTheSystemsReasonWhenUnreadable) {
     TempFolder temp;
     try {
-        MetadataPreserver::load_json(temp / "draft_meta_info.json");
+        load_draft_json(temp / "draft_meta_info.json");
         ADD_FAILURE();
     } catch (const AnalyzerError& e) {
         EXPECT_STREQ(e.what(), "Cannot read draft_meta_info.json: No such file or directory");
     }
     fs::create_directory(temp / "folder.json");
     try {
-        MetadataPreserver::load_json(temp / "folder.json");
+        load_draft_json(temp / "folder.json");
         ADD_FAILURE();
     } catch (const AnalyzerError& e) {
         EXPECT_STREQ(e.what(), "Cannot read folder.json: Is a directory");
@@ -152,7 +152,7 @@ TEST(NewIdLike, CopiesDashesAndCase) {
         {"abc", false, false},
     };
     for (const auto& c : cases) {
-        const std::string id = MetadataPreserver::new_id_like(c.prototype);
+        const std::string id = new_id_like(c.prototype);
         EXPECT_TRUE(std::regex_match(id, c.dashes ? dashed : plain)) << c.prototype << " -> " << id;
         const bool has_lower = std::any_of(id.begin(), id.end(), [](char ch) {
             return std::islower(static_cast<unsigned char>(ch));
@@ -162,14 +162,14 @@ TEST(NewIdLike, CopiesDashesAndCase) {
         });
         EXPECT_EQ(c.upper, !has_lower) << c.prototype << " -> " << id;
         EXPECT_EQ(c.upper, has_upper) << c.prototype << " -> " << id;
-        EXPECT_NE(id, MetadataPreserver::new_id_like(c.prototype));
+        EXPECT_NE(id, new_id_like(c.prototype));
     }
 }
 
 TEST(CloneEntry, RenewsOnlyTheTopLevelTextIdAndAppendsNewMembers) {
     const Json material = Json::parse(
         R"({"id":"46D0AEDB-14E5-4b3d-8E9C-74A96DC80928","path":"a.png","crop":{"id":"INNER"},"z":1.0})");
-    Json clone = MetadataPreserver::clone_entry(material, Json{{"path", "b.png"}, {"extra", 2}});
+    Json clone = clone_entry(material, Json{{"path", "b.png"}, {"extra", 2}});
     EXPECT_NE(clone["id"], material["id"]);
     EXPECT_EQ(clone["id"].get<std::string>().size(), 36u);
     EXPECT_EQ(clone["crop"]["id"], "INNER");
@@ -178,8 +178,8 @@ TEST(CloneEntry, RenewsOnlyTheTopLevelTextIdAndAppendsNewMembers) {
     clone["crop"]["id"] = "CHANGED";  // a deep copy shares nothing
     EXPECT_EQ(material["crop"]["id"], "INNER");
 
-    EXPECT_EQ(MetadataPreserver::clone_entry(Json{{"id", 7}})["id"], 7);
-    EXPECT_FALSE(MetadataPreserver::clone_entry(Json{{"a", 1}}).contains("id"));
+    EXPECT_EQ(clone_entry(Json{{"id", 7}})["id"], 7);
+    EXPECT_FALSE(clone_entry(Json{{"a", 1}}).contains("id"));
 }
 
 TEST(SecondsToUs, RoundsHalfToEven) {

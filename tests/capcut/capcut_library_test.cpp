@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "capcut/capcut_types.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_cloner.h"
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_cloner.h"
 #include "capcut/template_manager.h"
 #include "capcut_test_support.h"
 
@@ -125,7 +125,7 @@ TEST(ProjectCloner, CopiesEveryFileWithTimesPermissionsAndLinks) {
     TempFolder temp;
     const fs::path source = unusual_template(temp);
     std::vector<std::string> progress;
-    const fs::path target = ProjectCloner::clone(
+    const fs::path target = DraftCloner::clone(
         source, temp / "out" / "export", [&](const std::string& m) { progress.push_back(m); });
     EXPECT_EQ(target, temp / "out" / "export");
     EXPECT_EQ(progress, std::vector<std::string>{"Cloning template to " + target.string()});
@@ -170,7 +170,7 @@ TEST(ProjectCloner, RefusesTargetsItMustNotTouch) {
     };
     for (const auto& c : cases) {
         try {
-            ProjectCloner::clone(c.from, c.to);
+            DraftCloner::clone(c.from, c.to);
             ADD_FAILURE() << c.to;
         } catch (const CloneError& e) {
             EXPECT_EQ(e.what(), c.message);
@@ -178,7 +178,7 @@ TEST(ProjectCloner, RefusesTargetsItMustNotTouch) {
     }
     EXPECT_EQ(test::read_file(temp / "taken" / "keep.txt"), "mine");
     EXPECT_FALSE(fs::exists(source / "inner"));
-    EXPECT_NO_THROW(ProjectCloner::clone(source, temp / "tpl2"));  // a sibling, not inside
+    EXPECT_NO_THROW(DraftCloner::clone(source, temp / "tpl2"));  // a sibling, not inside
 }
 
 TEST(ProjectCloner, APipeInTheTemplateFailsInsteadOfBlocking) {
@@ -186,7 +186,7 @@ TEST(ProjectCloner, APipeInTheTemplateFailsInsteadOfBlocking) {
     const fs::path source = test::copy_own_draft(temp, "tpl");
     ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0600), 0);
     try {
-        ProjectCloner::clone(source, temp / "out");
+        DraftCloner::clone(source, temp / "out");
         ADD_FAILURE();
     } catch (const CloneError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Clone failed: ", 0), 0u) << e.what();
@@ -197,8 +197,8 @@ TEST(ProjectCloner, ACloneOfAReadOnlyDraftCanBeRewritten) {
     VF_REQUIRE_CAPCUT_FIXTURES();
     TempFolder temp;
     const fs::path source = test::capcut_fixtures_dir() / "win811-timelines";
-    const fs::path target = ProjectCloner::clone(source, temp / "export");
-    ProjectAnalyzer a(target);
+    const fs::path target = DraftCloner::clone(source, temp / "export");
+    DraftAnalyzer a(target);
     a.draft()["duration"] = 1;
     EXPECT_NO_THROW(a.save());
     EXPECT_EQ(test::read_file(source / "template.tmp"), test::read_file(target / "template.tmp"));
@@ -229,7 +229,7 @@ std::map<std::string, std::string> zip_contents(const fs::path& archive_path) {
 TEST(ProjectCloner, BacksUpEveryFileUnderItsRelativePath) {
     TempFolder temp;
     const fs::path source = unusual_template(temp);
-    const fs::path archive = ProjectCloner::backup(source, temp / "backups" / "nested");
+    const fs::path archive = DraftCloner::backup(source, temp / "backups" / "nested");
     EXPECT_TRUE(
         std::regex_match(archive.filename().string(), std::regex(R"(template_\d{8}_\d{6}\.zip)")));
     EXPECT_EQ(archive.parent_path(), temp / "backups" / "nested");
@@ -246,10 +246,10 @@ TEST(ProjectCloner, BackupFailuresAreReported) {
     TempFolder temp;
     const fs::path source = test::copy_own_draft(temp, "tpl");
     test::write_file(temp / "blocked", "a file where the backup folder should be");
-    EXPECT_THROW(ProjectCloner::backup(source, temp / "blocked" / "b"), fs::filesystem_error);
+    EXPECT_THROW(DraftCloner::backup(source, temp / "blocked" / "b"), fs::filesystem_error);
     fs::create_symlink("nowhere", source / "dangling");
     try {
-        ProjectCloner::backup(source, temp / "backups");
+        DraftCloner::backup(source, temp / "backups");
         ADD_FAILURE();
     } catch (const CloneError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Backup failed: ", 0), 0u) << e.what();

@@ -1,7 +1,7 @@
 // The id graph of a draft: definitions, references, broken and unused ids, removal.
 #include <gtest/gtest.h>
 
-#include "capcut/project_analyzer.h"
+#include "capcut/draft_analyzer.h"
 #include "capcut/reference_resolver.h"
 #include "capcut_test_support.h"
 
@@ -41,7 +41,7 @@ protected:
         analyzer_.emplace(temp_.path());
     }
     TempFolder temp_;
-    std::optional<ProjectAnalyzer> analyzer_;
+    std::optional<DraftAnalyzer> analyzer_;
 };
 
 TEST_F(ReferenceResolverTest, DefinitionsAreEveryTextIdAnywhere) {
@@ -82,7 +82,7 @@ TEST_F(ReferenceResolverTest, RemovesOnlyUnreferencedMaterialsUnlessTold) {
 TEST(ReferenceResolver, CapCutDraftsHaveNoBrokenOrUnusedReferences) {
     VF_REQUIRE_CAPCUT_FIXTURES();
     for (const std::string& name : test::capcut_fixture_names()) {
-        ProjectAnalyzer a(test::capcut_fixtures_dir() / name);
+        DraftAnalyzer a(test::capcut_fixtures_dir() / name);
         ReferenceResolver r(a);
         EXPECT_TRUE(r.broken_references().empty()) << name;
         EXPECT_TRUE(r.unused_materials().empty()) << name;

@@ -2,9 +2,9 @@
 // resolving references and writing must report, never crash or throw.
 #include <gtest/gtest.h>
 
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_validator.h"
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_json.h"
+#include "capcut/draft_validator.h"
 #include "capcut/reference_resolver.h"
 #include "capcut/template_validator.h"
 #include "capcut_test_support.h"
@@ -33,11 +33,11 @@ void pointers(const Json& value, const Json::json_pointer& at, int depth,
 }
 
 void exercise(const fs::path& dir) {
-    ValidationReport report = ProjectValidator().validate(dir);
+    ValidationReport report = DraftValidator().validate(dir);
     TemplateInfo info = TemplateValidator().validate(dir);
     (void)report.summary();
     (void)info.resolution();
-    ProjectAnalyzer a(dir);
+    DraftAnalyzer a(dir);
     ReferenceResolver r(a);
     (void)r.broken_references();
     (void)r.unused_materials();
@@ -57,7 +57,7 @@ TEST(DraftRobustness, AnyValueOfTheWrongKindIsReportedNotFatal) {
     TempFolder temp;
     const fs::path dir = test::copy_own_draft(temp);
     for (const char* document : {"draft_info.json", "draft_meta_info.json"}) {
-        const Json original = MetadataPreserver::load_json(dir / document);
+        const Json original = load_draft_json(dir / document);
         std::vector<Json::json_pointer> targets;
         pointers(original, Json::json_pointer(), 5, targets);
         ASSERT_GT(targets.size(), 50u);
@@ -69,7 +69,7 @@ TEST(DraftRobustness, AnyValueOfTheWrongKindIsReportedNotFatal) {
                 EXPECT_NO_THROW(exercise(dir)) << document << target.to_string();
             }
         }
-        MetadataPreserver::save_json(dir / document, original);
+        save_draft_json(dir / document, original);
     }
 }
 

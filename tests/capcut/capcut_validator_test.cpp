@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_validator.h"
+#include "capcut/draft_json.h"
+#include "capcut/draft_validator.h"
 #include "capcut/template_validator.h"
 #include "capcut_test_support.h"
 
@@ -39,9 +39,9 @@ std::string dump_issues(const ValidationReport& report) {
 }
 
 void edit_draft(const fs::path& dir, const std::function<void(Json&)>& change) {
-    Json draft = MetadataPreserver::load_json(dir / "draft_info.json");
+    Json draft = load_draft_json(dir / "draft_info.json");
     change(draft);
-    MetadataPreserver::save_json(dir / "draft_info.json", draft);
+    save_draft_json(dir / "draft_info.json", draft);
 }
 
 Json& segment(Json& d, int t, int s) {
@@ -51,7 +51,7 @@ Json& segment(Json& d, int t, int s) {
 TEST(ProjectValidator, OurDraftIsCleanApartFromFoldersCapCutNeverWrites) {
     TempFolder temp;
     const fs::path dir = test::copy_own_draft(temp);
-    const ValidationReport report = ProjectValidator().validate(dir);
+    const ValidationReport report = DraftValidator().validate(dir);
     EXPECT_EQ(report.subject, "Project: " + dir.string());
     EXPECT_EQ(texts(report),
               (std::vector<std::string>{"[WARNING] PV_FOLDER: Folder 'Materials/' not present",
@@ -124,7 +124,7 @@ TEST(ProjectValidator, ReportsEachDefect) {
             dup_id = d["materials"]["speeds"][0]["id"];
             c.change(d);
         });
-        const ValidationReport report = ProjectValidator().validate(dir);
+        const ValidationReport report = DraftValidator().validate(dir);
         const std::string expected = c.finding.back() == ' ' ? c.finding + dup_id : c.finding;
         EXPECT_TRUE(has(report, expected)) << expected << dump_issues(report);
     }
@@ -132,22 +132,22 @@ TEST(ProjectValidator, ReportsEachDefect) {
     const fs::path dir = test::copy_own_draft(temp);
     fs::remove(dir / "Resources/local/still.png");
     EXPECT_TRUE(
-        has(ProjectValidator().validate(dir),
+        has(DraftValidator().validate(dir),
             "[ERROR] PV_ASSET: Missing asset file for videos material 'still.png': " + still));
 }
 
 TEST(ProjectValidator, StopsEarlyOnFoldersAndDocuments) {
     TempFolder temp;
-    EXPECT_EQ(texts(ProjectValidator().validate(temp / "none")),
+    EXPECT_EQ(texts(DraftValidator().validate(temp / "none")),
               std::vector<std::string>{"[ERROR] PV_DIR: Folder does not exist: " +
                                        (temp / "none").string()});
-    EXPECT_EQ(texts(ProjectValidator().validate(temp.path())),
+    EXPECT_EQ(texts(DraftValidator().validate(temp.path())),
               (std::vector<std::string>{
                   "[ERROR] PV_FILE: Required file missing: draft_info.json (or draft_content.json)",
                   "[ERROR] PV_FILE: Required file missing: draft_meta_info.json"}));
     test::write_file(temp / "draft_content.json", "{\"tracks\":[");
     test::write_file(temp / "draft_meta_info.json", "{}");
-    const auto report = ProjectValidator().validate(temp.path());
+    const auto report = DraftValidator().validate(temp.path());
     ASSERT_EQ(report.issues.size(), 1u);
     EXPECT_EQ(report.issues[0].code, "PV_JSON");
     EXPECT_EQ(report.issues[0].message.rfind("Cannot read draft_content.json: the file is not "
@@ -181,7 +181,7 @@ TEST(ProjectValidator, SegmentsBackToBackAreFineAndOverlapsUnderTransitionsOnlyW
             segment(d, 0, 0)["extra_material_refs"].push_back("TR");
             segment(d, 0, 1)["target_timerange"]["start"] = c.second_start;
         });
-        const auto report = ProjectValidator().validate(dir);
+        const auto report = DraftValidator().validate(dir);
         const auto overlaps = count_code(report, "PV_OVERLAP", IssueLevel::Error) +
                               count_code(report, "PV_OVERLAP", IssueLevel::Warning);
         EXPECT_EQ(overlaps, c.level ? 1u : 0u) << c.second_start;
@@ -202,16 +202,16 @@ TEST(ProjectValidator, LimitsUnusedFindingsAndFindsMediaOfTheWorkFolder) {
         d["materials"]["videos"][0]["path"] = (final_dir / "Resources/local/still.png").string();
         d["materials"]["videos"][1]["path"] = "Resources/local/second.png";
     });
-    const auto report = ProjectValidator().validate(dir, final_dir);
+    const auto report = DraftValidator().validate(dir, final_dir);
     EXPECT_EQ(count_code(report, "PV_UNUSED", IssueLevel::Warning), 50u);
     EXPECT_EQ(count_code(report, "PV_ASSET", IssueLevel::Error), 0u) << dump_issues(report);
-    EXPECT_EQ(count_code(ProjectValidator().validate(dir), "PV_ASSET", IssueLevel::Error), 1u);
+    EXPECT_EQ(count_code(DraftValidator().validate(dir), "PV_ASSET", IssueLevel::Error), 1u);
 }
 
 TEST(ProjectValidator, CapCutDraftsOnlyLackTheMediaLeftOutOfTheFixtures) {
     VF_REQUIRE_CAPCUT_FIXTURES();
     for (const std::string& name : test::capcut_fixture_names()) {
-        const auto report = ProjectValidator().validate(test::capcut_fixtures_dir() / name);
+        const auto report = DraftValidator().validate(test::capcut_fixtures_dir() / name);
         for (const auto& issue : report.issues) {
             if (issue.level == IssueLevel::Error) {
                 EXPECT_EQ(issue.code, "PV_ASSET") << name << ": " << issue.text();
@@ -363,12 +363,12 @@ TEST(TemplateValidator, AcceptsEveryCapCutDraftThatHasAClipToCopy) {
 TEST(JsonDifferences, ListsStructuralChanges) {
     const Json a = Json::parse(R"({"keep":1,"gone":2,"n":1,"list":[1,2,3],"o":{"x":"a"}})");
     const Json b = Json::parse(R"({"keep":1,"n":1.0,"list":[1,5,3,4,5],"o":{"x":"b"},"new":0})");
-    EXPECT_TRUE(ProjectValidator::json_differences(a, a).empty());
-    EXPECT_EQ(ProjectValidator::json_differences(a, b),
+    EXPECT_TRUE(DraftValidator::json_differences(a, a).empty());
+    EXPECT_EQ(DraftValidator::json_differences(a, b),
               (std::vector<std::string>{"$.gone: removed", "$.new: added", "$.n: type changed",
                                         "$.list: list length 3 -> 5", "$.list[1]: value changed",
                                         "$.o.x: value changed"}));
-    EXPECT_EQ(ProjectValidator::json_differences(a, b, "root", 2),
+    EXPECT_EQ(DraftValidator::json_differences(a, b, "root", 2),
               (std::vector<std::string>{"root.gone: removed", "root.new: added"}));
 }
 

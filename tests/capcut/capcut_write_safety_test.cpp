@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "capcut/metadata_preserver.h"
+#include "capcut/draft_json.h"
 #include "support/test_support.h"
 
 namespace vf {
@@ -22,7 +22,7 @@ TEST(CapcutWriteSafety, SaveNeverFollowsLinkAtTemporaryName) {
     test::write_file(doc, "{\"a\":1}");
     fs::create_symlink(outside, base / "draft" / "draft_info.json.tmp");
 
-    MetadataPreserver::save_json(doc, Json::parse("{\"a\":2}"));
+    save_draft_json(doc, Json::parse("{\"a\":2}"));
     EXPECT_EQ(test::read_file(outside), "precious");
     EXPECT_EQ(test::read_file(doc), "{\"a\":2}");
     EXPECT_FALSE(fs::exists(fs::symlink_status(base / "draft" / "draft_info.json.tmp")));

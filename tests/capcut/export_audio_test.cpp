@@ -37,7 +37,7 @@ protected:
     TempFolder temp_;
     fs::path work_ = temp_ / ".out.partial-00000000";
     fs::path final_ = temp_ / "out";
-    std::optional<ProjectAnalyzer> analyzer_;
+    std::optional<DraftAnalyzer> analyzer_;
 };
 
 TEST_F(AudioReplaceTest, TemplateMusicIsLoopedCutAndTurnedDownUnderTheNarration) {

@@ -61,7 +61,7 @@ TEST(ExportCommandTest, ExportsASavedProjectAndFailsVisibly) {
     EXPECT_NE(text.find("Export written: " + (temp / "out" / "story").string()), std::string::npos)
         << text;
     EXPECT_NE(text.find("[INFO] EX_DONE: Exported 3 clips"), std::string::npos) << text;
-    EXPECT_TRUE(ProjectValidator().validate(temp / "out" / "story").ok());
+    EXPECT_TRUE(DraftValidator().validate(temp / "out" / "story").ok());
     EXPECT_NE(read_file(temp / "debug.html").find("CapCut Export Debug Report"), std::string::npos);
     EXPECT_FALSE(fs::exists(temp / "config" / "template_backups"));
 

@@ -33,7 +33,7 @@ TEST(DebugReporterTest, InventoryOfADraftAgainstItsTemplate) {
         d["tracks"][1]["segments"][0]["extra_material_refs"].push_back("GHOST");
     });
     const DebugReport report = DebugReporter().build(exported, original.string());
-    EXPECT_EQ(report.project_uuid, "0F6A1E8C-1B6A-4A57-9A0F-6C3F7E2B9D11");
+    EXPECT_EQ(report.draft_uuid, "0F6A1E8C-1B6A-4A57-9A0F-6C3F7E2B9D11");
     EXPECT_EQ(report.timeline_uuids,
               (std::vector<std::string>{"TRACK-MAIN", "TRACK-TEXT", "TRACK-MUSIC"}));
     EXPECT_EQ(report.track_uuids[0], (DebugTrack{"TRACK-MAIN", "video", 1}));

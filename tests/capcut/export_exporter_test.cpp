@@ -95,7 +95,7 @@ TEST_F(ExporterTest, DeliversAValidatedDraftThroughEveryStep) {
         {"Export complete", 100}};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(result.output_dir, (out_ / "story").string());
-    EXPECT_TRUE(ProjectValidator().validate(result.output_dir).ok());
+    EXPECT_TRUE(DraftValidator().validate(result.output_dir).ok());
     EXPECT_TRUE(fs::is_regular_file(result.backup_path));
     EXPECT_EQ(fs::path(result.backup_path).parent_path(), temp_ / "backups");
     EXPECT_EQ(result.report.subject, "CapCut export");

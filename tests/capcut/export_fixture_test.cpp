@@ -12,7 +12,7 @@
 #include "capcut/exporter.h"
 #include "capcut/reference_resolver.h"
 #include "export_test_support.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf::test {
 namespace {
@@ -91,7 +91,7 @@ Inputs& inputs() {
 }
 
 std::string text(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = json_member(object, key);
     return value && value->is_string() ? value->get<std::string>() : "";
 }
 
@@ -182,7 +182,7 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
 
     TempFolder temp;
     const fs::path template_dir = prepare_fixture(fixture, temp);
-    ProjectAnalyzer original(template_dir);
+    DraftAnalyzer original(template_dir);
     const Json template_draft = original.draft();
     const Json template_meta = original.meta();
     const auto proto = original.find_image_prototype();
@@ -217,7 +217,7 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     }();
     const fs::path out(result.output_dir);
     EXPECT_TRUE(hidden_entries(temp / "out").empty());
-    const ValidationReport validation = ProjectValidator().validate(out);
+    const ValidationReport validation = DraftValidator().validate(out);
     EXPECT_TRUE(validation.ok()) << validation.summary();
     EXPECT_FALSE(has_code(result.report, "AR_AUDIO"));  // every version here gets narration
 
@@ -237,7 +237,7 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     }
 
     // Members the export does not own are untouched.
-    ProjectAnalyzer exported(out);
+    DraftAnalyzer exported(out);
     const Json& draft = exported.draft();
     std::vector<std::string> keys, template_keys;
     for (const auto& [key, value] : draft.items()) {

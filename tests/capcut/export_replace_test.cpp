@@ -216,7 +216,7 @@ protected:
         return found ? found->material : nullptr;
     }
     TempFolder temp_;
-    std::optional<ProjectAnalyzer> analyzer_;
+    std::optional<DraftAnalyzer> analyzer_;
 };
 
 TEST_F(ImageTrackTest, RebuildsTheMainTrackFromClonesAndRetiresTheOldClips) {

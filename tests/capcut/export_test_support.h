@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "capcut/draft_analyzer.h"
+#include "capcut/draft_json.h"
 #include "capcut/draft_layout.h"
+#include "capcut/draft_validator.h"
 #include "capcut/json_values.h"
-#include "capcut/metadata_preserver.h"
-#include "capcut/project_analyzer.h"
-#include "capcut/project_validator.h"
 #include "capcut/video_fitting.h"
 #include "capcut_test_support.h"
 #include "models/project.h"
@@ -49,7 +49,7 @@ inline bool make_video(const fs::path& path, double seconds) {
 
 // Reads a document written by the export (or any JSON file).
 inline Json load_doc(const fs::path& path) {
-    return MetadataPreserver::load_json(path);
+    return load_draft_json(path);
 }
 
 // Tools that never decode: video lengths from a table (whose videos are 64x48), last
@@ -202,8 +202,8 @@ inline fs::path write_small_draft(const fs::path& dir,
     Json meta = small_meta((dir / "Resources/local/sample.png").string(),
                            (dir / "Resources/local/music.mp3").string());
     if (edit) edit(draft, meta);
-    MetadataPreserver::save_json(dir / "draft_info.json", draft);
-    MetadataPreserver::save_json(dir / "draft_meta_info.json", meta);
+    save_draft_json(dir / "draft_info.json", draft);
+    save_draft_json(dir / "draft_meta_info.json", meta);
     return dir;
 }
 
@@ -218,12 +218,12 @@ inline bool is_foreign_absolute(const std::string& path) {
 // itself are created in place; paths into the author's disk are pointed at stand-ins.
 inline fs::path prepare_fixture(const std::string& name, const TempFolder& temp) {
     const fs::path dir = copy_fixture(name, temp);
-    ProjectAnalyzer analyzer(dir);
+    DraftAnalyzer analyzer(dir);
     bool changed = false;
     int n = 0;
     for (const IndexedMaterial& entry : analyzer.material_index()) {
         if (!is_media_category(entry.category)) continue;
-        Json* path = member(*entry.material, "path");
+        Json* path = json_member(*entry.material, "path");
         if (!path || !path->is_string() || path->get<std::string>().empty()) continue;
         const std::string stored = path->get<std::string>();
         const fs::path resolved = resolve_media_path(stored, dir);

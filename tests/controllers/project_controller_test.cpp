@@ -10,8 +10,9 @@
 #include <filesystem>
 
 #include "shell/app_context.h"
+#include "shell/app_context.h"
+#include "images/image_discovery.h"
 #include "support/test_support.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

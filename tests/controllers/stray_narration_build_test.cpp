@@ -15,7 +15,7 @@
 #include "audio/media_decoder.h"
 #include "audio/wav_file.h"
 #include "controllers/build_worker.h"
-#include "subtitle/transcriber.h"
+#include "speech/transcriber.h"
 #include "support/test_support.h"
 
 namespace vf {

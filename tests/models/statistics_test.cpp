@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include "images/image_discovery.h"
 #include "support/test_support.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -21,6 +21,7 @@
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
 #include "shell/app_context.h"
+#include "images/image_discovery.h"
 #include "storage/project_repository.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
@@ -28,7 +29,6 @@
 #include "ui/panels/inspector_panel.h"
 #include "ui/widget_app.h"
 #include "ui/window_harness.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "images/image_cache.h"
 #include "support/test_support.h"
 #include "timeline/timeline_model.h"
 #include "ui/widget_app.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets/preview_navigation.h"
 #include "ui/widgets/preview_text.h"
 #include "ui/widgets/seek_slider.h"
-#include "utils/image_cache.h"
 
 namespace vf {
 namespace {

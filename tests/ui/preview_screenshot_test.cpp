@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "images/image_cache.h"
 #include "matching/scene_matcher.h"
 #include "story/story_parser.h"
 #include "subtitle/srt_parser.h"
@@ -15,7 +16,6 @@
 #include "ui/widget_app.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
-#include "utils/image_cache.h"
 
 namespace vf {
 namespace {

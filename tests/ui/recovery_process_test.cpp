@@ -11,11 +11,12 @@
 
 #include "controllers/project_controller.h"
 #include "shell/app_context.h"
+#include "shell/app_context.h"
+#include "images/image_discovery.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/main_window.h"
 #include "ui/widget_app.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

@@ -18,6 +18,7 @@
 
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "matching/review_queue.h"
 #include "shell/app_context.h"
 #include "support/test_support.h"
@@ -30,7 +31,6 @@
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
 #include "ui/window_harness.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 namespace {

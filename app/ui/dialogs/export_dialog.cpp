@@ -21,9 +21,11 @@
 #include <map>
 
 #include "capcut/debug_reporter.h"
+#include "capcut/draft_cloner.h"
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
-#include "capcut/project_cloner.h"
+#include "capcut/draft_cloner.h"
+#include "shell/config.h"
 #include "i18n/i18n.h"
 #include "shell/config.h"
 #include "utils/log.h"

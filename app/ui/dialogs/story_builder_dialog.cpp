@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "i18n/i18n.h"
-#include "utils/atomic_file.h"
 #include "utils/log.h"
+#include "utils/write_file.h"
 
 namespace vf {
 

@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "capcut/project_cloner.h"
+#include "capcut/draft_cloner.h"
 #include "capcut/template_manager.h"
 #include "i18n/i18n.h"
 #include "ui/dialogs/export_dialog.h"

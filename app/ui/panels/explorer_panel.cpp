@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "models/project.h"
 #include "models/statistics.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 

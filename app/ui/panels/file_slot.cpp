@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 namespace vf {
 

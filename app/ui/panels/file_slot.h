@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "utils/image_discovery.h"
+#include "images/image_discovery.h"
 
 class QLabel;
 

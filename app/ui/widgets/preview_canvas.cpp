@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "i18n/i18n.h"
+#include "images/image_cache.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_text.h"
-#include "utils/image_cache.h"
 
 namespace vf {
 namespace {

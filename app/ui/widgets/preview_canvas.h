@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "images/image_discovery.h"
 #include "models/project.h"
-#include "utils/image_discovery.h"
 
 namespace vf {
 

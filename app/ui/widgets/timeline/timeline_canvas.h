@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/waveform_loader.h"
+#include "images/image_discovery.h"
 #include "models/project.h"
 #include "timeline/clip_drag.h"
 #include "timeline/timeline_hit_test.h"
@@ -22,7 +23,6 @@
 #include "timeline/visible_range.h"
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_painters.h"
-#include "utils/image_discovery.h"
 
 class QMenu;
 
