@@ -21,7 +21,7 @@
 #include "core/update_settings.h"
 #include "i18n/i18n.h"
 #include "selftest/self_test.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/style.h"
 

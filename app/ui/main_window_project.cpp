@@ -7,7 +7,7 @@
 #include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/main_window.h"
 #include "ui/panels/console_panel.h"
 #include "ui/widgets/timeline/timeline_canvas.h"

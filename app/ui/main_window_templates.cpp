@@ -6,7 +6,7 @@
 #include "core/app_context.h"
 #include "i18n/i18n.h"
 #include "preview/playback_controller.h"
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 #include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/help_actions.h"
 #include "ui/dialogs/story_builder_dialog.h"

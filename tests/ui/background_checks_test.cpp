@@ -1,4 +1,4 @@
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "i18n/i18n.h"
 #include "message_fixtures.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 #include "widget_app.h"
 
 namespace vf {

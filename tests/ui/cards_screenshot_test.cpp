@@ -9,7 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 #include "widget_app.h"
 
 namespace vf {

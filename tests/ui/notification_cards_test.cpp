@@ -1,4 +1,4 @@
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 
 #include <gtest/gtest.h>
 

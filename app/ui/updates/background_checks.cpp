@@ -1,4 +1,4 @@
-#include "ui/background_checks.h"
+#include "ui/updates/background_checks.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +9,7 @@
 
 #include "core/app_info.h"
 #include "i18n/i18n.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 #include "utils/log.h"
 
 namespace vf {

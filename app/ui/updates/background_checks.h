@@ -15,7 +15,7 @@
 #include "core/check_scheduler.h"
 #include "core/config.h"
 #include "core/update_threads.h"
-#include "ui/widgets/notification_cards.h"
+#include "ui/updates/notification_cards.h"
 
 class QWidget;
 
