@@ -24,6 +24,7 @@
 #include "core/config.h"
 #include "dialog_screenshot.h"
 #include "dialog_test_support.h"
+#include "ui/dialogs/export_texts.h"
 
 namespace vf::test {
 namespace {

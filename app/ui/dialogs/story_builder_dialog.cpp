@@ -15,16 +15,13 @@
 #include <filesystem>
 
 #include "i18n/i18n.h"
+#include "ui/qt_strings.h"
 #include "utils/atomic_file.h"
 #include "utils/log.h"
 
 namespace vf {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string csv_field(const std::string& value) {
     if (value.find_first_of(",\"\r\n") == std::string::npos) return value;

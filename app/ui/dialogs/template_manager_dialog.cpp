@@ -15,17 +15,14 @@
 #include "capcut/project_cloner.h"
 #include "capcut/template_manager.h"
 #include "i18n/i18n.h"
-#include "ui/dialogs/export_dialog.h"
+#include "ui/qt_strings.h"
+#include "ui/dialogs/export_texts.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 
 namespace vf {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const QString DASH = QStringLiteral("—");
 
