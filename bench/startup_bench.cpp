@@ -13,8 +13,8 @@
 #include "controllers/project_controller.h"
 #include "core/app_context.h"
 #include "core/logging.h"
-#include "ui/main_window.h"
 #include "ui/style.h"
+#include "ui/window/main_window.h"
 #include "utils/image_discovery.h"
 
 namespace vf {

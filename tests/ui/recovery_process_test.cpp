@@ -13,8 +13,8 @@
 #include "core/app_context.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
-#include "ui/main_window.h"
 #include "ui/widget_app.h"
+#include "ui/window/main_window.h"
 #include "utils/image_discovery.h"
 
 namespace vf {

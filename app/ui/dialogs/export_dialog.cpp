@@ -51,13 +51,15 @@ const char* FAILURE_HTML =
 
 CapCutExportDialog::CapCutExportDialog(const Project& project, std::string project_name,
                                        TemplateInfo template_info, ConfigManager& config_manager,
-                                       std::string backup_dir, QWidget* parent)
+                                       std::string backup_dir, UserPrompts& prompts,
+                                       QWidget* parent)
     : QDialog(parent),
       project_(project),
       project_name_(std::move(project_name)),
       template_info_(std::move(template_info)),
       config_manager_(config_manager),
-      backup_dir_(std::move(backup_dir)) {
+      backup_dir_(std::move(backup_dir)),
+      prompts_(prompts) {
     setWindowTitle(t(QStringLiteral("Export To CapCut")));
     resize(640, 520);
     build_layout();
@@ -262,7 +264,7 @@ void CapCutExportDialog::append_plain(const QString& line) {
 }
 
 void CapCutExportDialog::browse() {
-    const QString chosen = seams_.choose_folder(
+    const QString chosen = prompts_.choose_folder(
         this, t(QStringLiteral("Choose export destination")), folder_edit_->text());
     if (!chosen.isEmpty()) folder_edit_->setText(chosen);
 }
@@ -351,7 +353,7 @@ void CapCutExportDialog::on_finished(const ExportResult& result) {
 
 void CapCutExportDialog::open_export_folder() {
     if (!result_ || result_->output_dir.empty()) return;
-    if (!seams_.open_path(qs(result_->output_dir))) {
+    if (!prompts_.open_path(qs(result_->output_dir))) {
         append_plain(t(QStringLiteral("Cannot open the folder: ")) + qs(result_->output_dir));
     }
 }
@@ -360,9 +362,8 @@ void CapCutExportDialog::save_debug_report() {
     if (!result_ || !result_->debug_report) return;
     const QString proposed =
         QDir(folder_edit_->text().trimmed()).filePath(QStringLiteral("capcut_debug_report.html"));
-    const QString path =
-        seams_.choose_save_file(this, t(QStringLiteral("Save debug report")), proposed,
-                                t(QStringLiteral("HTML files (*.html)")));
+    const QString path = prompts_.save_file(this, t(QStringLiteral("Save debug report")), proposed,
+                                            t(QStringLiteral("HTML files (*.html)")));
     if (path.isEmpty()) return;
     try {
         DebugReporter().save_html(*result_->debug_report, path.toStdString());
