@@ -124,13 +124,9 @@ TEST(MainWindow, DroppedInputsFillTheSlotsAndEnableTheBuild) {
 TEST(MainWindow, SlotClickReportsTheChosenFile) {
     Window w;
     FileSlot* slot = w.window->explorer().slot(KIND_STORY);
-    QString asked_title;
-    slot->set_chooser([&](InputKind, const QString& title, const QString&) {
-        asked_title = title;
-        return q(samples() / "story.txt");
-    });
+    w.prompts.file_answers = {q(samples() / "story.txt")};
     QTest::mouseClick(slot, Qt::LeftButton);
-    EXPECT_EQ(asked_title, "Choose: Story (story.txt)");
+    EXPECT_EQ(w.prompts.file_dialogs, QStringList{"Choose: Story (story.txt)"});
     EXPECT_TRUE(slot->is_set());
     EXPECT_TRUE(slot->value_text().startsWith("story.txt"));
 }

@@ -104,7 +104,7 @@ QDockWidget* MainWindow::add_dock(const char* title, QWidget* panel, Qt::DockWid
 }
 
 void MainWindow::build_docks() {
-    explorer_ = new ExplorerPanel(this);
+    explorer_ = new ExplorerPanel(*prompts_, this);
     explorer_dock_ =
         add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock");
 
