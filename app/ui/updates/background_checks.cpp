@@ -1,7 +1,6 @@
 #include "ui/updates/background_checks.h"
 
 #include <QApplication>
-#include <QUrl>
 #include <QWidget>
 
 #include "core/app_info.h"
@@ -131,8 +130,7 @@ void BackgroundChecks::on_messages(const MessageList& messages) {
     config_.config().seen_messages = remember_seen(config_.config().seen_messages, pick.mark_seen);
     config_.save();
     get_logger("vtl.messages")->info("Showing Velnor message {}", pick.message->id);
-    auto* card = new MessageCard(*pick.message, window_);
-    card->set_url_opener([this](const QUrl& url) { prompts_.open_url(url.toString()); });
+    auto* card = new MessageCard(*pick.message, prompts_, window_);
     connect(card, &MessageCard::closed, this, [this] { message_card_ = nullptr; });
     message_card_ = card;
     card->show();
