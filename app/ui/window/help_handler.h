@@ -1,6 +1,6 @@
 #pragma once
 // The Help menu and the ways to a first project: the user guide, tutorial, About box and
-// licences, the welcome window, the sample project and the story builder.
+// licenses, the welcome window, the sample project and the story builder.
 #include <QObject>
 #include <memory>
 
