@@ -20,9 +20,9 @@
 #include "selftest/self_test.h"
 #include "shell/app_context.h"
 #include "shell/app_info.h"
-#include "ui/updates/background_checks.h"
-#include "ui/main_window.h"
 #include "ui/style.h"
+#include "ui/updates/background_checks.h"
+#include "ui/window/main_window.h"
 #include "updates/update_settings.h"
 
 namespace {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     window.show();
     const vf::UpdateSettings update_settings = vf::UpdateSettings::defaults();
     auto* checks =
-        new vf::BackgroundChecks(&window, *context->config_manager,
+        new vf::BackgroundChecks(&window, *context->config_manager, window.prompts(),
                                  vf::BackgroundCheckHooks::standard(
                                      &window, update_settings, context->config_manager->log_dir()));
     window.set_background_checks(checks);

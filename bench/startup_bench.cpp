@@ -11,13 +11,11 @@
 #include <filesystem>
 
 #include "controllers/project_controller.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
 #include "images/image_discovery.h"
-#include "ui/main_window.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
 #include "ui/style.h"
+#include "ui/window/main_window.h"
 
 namespace vf {
 namespace {

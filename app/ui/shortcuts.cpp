@@ -2,7 +2,7 @@
 
 namespace vf {
 
-QList<QKeySequence> shortcut_list(std::initializer_list<ShortcutSpec> specs) {
+QList<QKeySequence> shortcut_list(std::span<const ShortcutSpec> specs) {
     QList<QKeySequence> result;
     const auto add = [&result](const QKeySequence& sequence) {
         if (!sequence.isEmpty() && !result.contains(sequence)) result.append(sequence);
@@ -15,6 +15,10 @@ QList<QKeySequence> shortcut_list(std::initializer_list<ShortcutSpec> specs) {
                 add(sequence);
     }
     return result;
+}
+
+QList<QKeySequence> shortcut_list(std::initializer_list<ShortcutSpec> specs) {
+    return shortcut_list(std::span<const ShortcutSpec>(specs.begin(), specs.size()));
 }
 
 }  // namespace vf

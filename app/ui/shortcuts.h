@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <initializer_list>
+#include <span>
 
 namespace vf {
 
@@ -16,6 +17,7 @@ struct ShortcutSpec {
 };
 
 // Empty sequences and duplicates are dropped, keeping the first.
+QList<QKeySequence> shortcut_list(std::span<const ShortcutSpec> specs);
 QList<QKeySequence> shortcut_list(std::initializer_list<ShortcutSpec> specs);
 
 }  // namespace vf

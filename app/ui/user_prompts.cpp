@@ -1,9 +1,13 @@
 #include "ui/user_prompts.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 #include "i18n/i18n.h"
+#include "shell/app_info.h"
 
 namespace vf {
 
@@ -20,6 +24,28 @@ UnsavedAnswer DialogPrompts::ask_unsaved(QWidget* parent) {
 bool DialogPrompts::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+UpdateChoice DialogPrompts::ask_update(QWidget* parent, const UpdateOffer& offer) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(t(QString("New version available")));
+    box.setText(t(QString("{app} {version} is available (you have {current})."))
+                    .replace("{app}", APP_NAME)
+                    .replace("{version}", offer.version)
+                    .replace("{current}", APP_VERSION));
+    box.setTextFormat(Qt::PlainText);
+    if (!offer.notes.isEmpty()) box.setInformativeText(offer.notes);
+    QPushButton* accept = box.addButton(t(QString(offer.in_place ? "Update now" : "Download")),
+                                        QMessageBox::AcceptRole);
+    box.addButton(t(QString("Later")), QMessageBox::RejectRole);
+    QPushButton* skip =
+        box.addButton(t(QString("Skip this version")), QMessageBox::DestructiveRole);
+    box.setDefaultButton(accept);
+    box.exec();
+    if (box.clickedButton() == accept) return UpdateChoice::Accept;
+    if (box.clickedButton() == skip) return UpdateChoice::Skip;
+    return UpdateChoice::Later;
 }
 
 void DialogPrompts::show_message(QWidget* parent, MessageKind kind, const QString& title,
@@ -46,8 +72,18 @@ QString DialogPrompts::save_file(QWidget* parent, const QString& title, const QS
     return QFileDialog::getSaveFileName(parent, title, proposed, filter);
 }
 
-QString DialogPrompts::choose_folder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title);
+QString DialogPrompts::choose_folder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+// The desktop's handler through Qt rather than a command line built from the path: a path
+// is never read as options of an external program.
+bool DialogPrompts::open_path(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DialogPrompts::open_url(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
 }  // namespace vf

@@ -14,6 +14,8 @@
 
 #include "i18n/i18n.h"
 #include "message_fixtures.h"
+#include "shell/app_info.h"
+#include "ui/fake_prompts.h"
 #include "ui/updates/notification_cards.h"
 #include "widget_app.h"
 
@@ -95,12 +97,6 @@ protected:
         };
         hooks.self_update_supported = [this] { return self_update; };
         hooks.active_modal = [] { return QApplication::activeModalWidget(); };
-        hooks.ask_update = [this](const UpdateInfo& info, bool in_place) {
-            asked.push_back(info.version + (in_place ? " in place" : ""));
-            return answer;
-        };
-        hooks.show_up_to_date = [this] { ++up_to_date_boxes; };
-        hooks.open_url = [this](const std::string& url) { opened.push_back(url); };
         hooks.close_window = [this] { return window_closes; };
         hooks.start_installer = [this](const fs::path& path, const UpdateInfo&) {
             installed.push_back(path);
@@ -109,7 +105,9 @@ protected:
         hooks.quit = [this] { ++quits; };
     }
 
-    void make() { checks = std::make_unique<BackgroundChecks>(&window, *config, hooks, clock); }
+    void make() {
+        checks = std::make_unique<BackgroundChecks>(&window, *config, prompts, hooks, clock);
+    }
 
     // Lets worker threads finish and their queued results arrive.
     void settle() {
@@ -127,6 +125,15 @@ protected:
     }
     QList<QThread*> threads() { return window.findChildren<QThread*>(); }
 
+    int up_to_date_boxes() const {
+        return static_cast<int>(
+            std::count_if(log.boxes.begin(), log.boxes.end(), [](const test::PromptLog::Box& box) {
+                return box.kind == MessageKind::Information && box.title == "Check for Updates" &&
+                       box.text ==
+                           QString("You are using the latest version (%1).").arg(APP_VERSION);
+            }));
+    }
+
     ConfigManager reloaded() const { return ConfigManager(fs::path(tmp.path().toStdString())); }
 
     // Widgets below need the application object first.
@@ -136,6 +143,8 @@ protected:
     QMainWindow window;
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     BackgroundCheckHooks hooks;
+    test::PromptLog log;
+    test::FakePrompts prompts{log};
     std::unique_ptr<BackgroundChecks> checks;
 
     std::mutex mutex;
@@ -145,10 +154,6 @@ protected:
     int update_checks = 0;
     int message_fetches = 0;
     bool self_update = false;
-    UpdateChoice answer = UpdateChoice::Later;
-    std::vector<std::string> asked;
-    std::vector<std::string> opened;
-    int up_to_date_boxes = 0;
     bool window_closes = true;
     bool installer_fails = false;
     std::vector<fs::path> installed;
@@ -164,43 +169,43 @@ TEST_F(Checks, NewVersionWaitsForAnOpenDialogAndIsOfferedOncePerRun) {
     checks->start_update_check();
     settle();
     clock->advance(6000);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(log.update_offers.isEmpty());
     welcome.close();
     clock->advance(2000);
-    EXPECT_EQ(asked, std::vector<std::string>{"1.3.0"});
+    EXPECT_EQ(log.update_offers, QStringList{"1.3.0"});
     // "Later": the three-hour recheck finds it again but does not offer it again.
     checks->start_update_timer();
     clock->advance(UPDATE_RECHECK_MS);
     settle();
     EXPECT_EQ(update_checks, 2);
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(log.update_offers.size(), 1);
     // A newer release is offered.
     next_release = release("1.3.1");
     clock->advance(UPDATE_RECHECK_MS);
     settle();
-    EXPECT_EQ(asked.back(), "1.3.1");
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(log.update_offers.back(), "1.3.1");
+    EXPECT_TRUE(log.opened.empty());
 }
 
 TEST_F(Checks, SkippedVersionIsOnlyOfferedByAManualCheck) {
     next_release = release("1.3.0");
-    answer = UpdateChoice::Skip;
+    log.update_answers = {UpdateChoice::Skip};
     make();
     checks->start_update_check();
     settle();
-    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(log.update_offers.size(), 1);
     EXPECT_EQ(reloaded().config().update_skipped_version, "1.3.0");
     // A restart forgets what was shown, not what was skipped.
     checks.reset();
     make();
     checks->start_update_check();
     settle();
-    EXPECT_EQ(asked.size(), 1u);
-    answer = UpdateChoice::Accept;
+    EXPECT_EQ(log.update_offers.size(), 1);
+    log.update_answers = {UpdateChoice::Accept};
     checks->start_update_check(true);
     settle();
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://velnor.works/indir/fenzo-mac.html"});
+    EXPECT_EQ(log.update_offers.size(), 2);
+    EXPECT_EQ(log.opened, std::vector<QString>{"https://velnor.works/indir/fenzo-mac.html"});
 }
 
 TEST_F(Checks, ManualCheckAnswersUpToDateAndIsDroppedWhileACheckRuns) {
@@ -214,11 +219,11 @@ TEST_F(Checks, ManualCheckAnswersUpToDateAndIsDroppedWhileACheckRuns) {
     checks->start_update_check(true);  // dropped: the start-up check is still running
     gate.release();
     settle();
-    EXPECT_EQ(up_to_date_boxes, 0);
+    EXPECT_EQ(up_to_date_boxes(), 0);
     checks->start_update_check(true);
     gate.release();
     settle();
-    EXPECT_EQ(up_to_date_boxes, 1);
+    EXPECT_EQ(up_to_date_boxes(), 1);
 }
 
 TEST_F(Checks, FailingCheckCountsAsNothingFound) {
@@ -226,7 +231,7 @@ TEST_F(Checks, FailingCheckCountsAsNothingFound) {
     make();
     checks->start_update_check(true);
     settle();
-    EXPECT_EQ(up_to_date_boxes, 1);
+    EXPECT_EQ(up_to_date_boxes(), 1);
 }
 
 TEST_F(Checks, SilentFeedIsRetriedThreeTimesThenLeftToTheTimer) {
@@ -296,13 +301,13 @@ protected:
         Checks::SetUp();
         next_release = release("1.3.0", true);
         self_update = true;
-        answer = UpdateChoice::Accept;
+        log.update_answers = {UpdateChoice::Accept};
     }
     void offer() {
         make();
         checks->start_update_check();
         settle();
-        ASSERT_EQ(asked, std::vector<std::string>{"1.3.0 in place"});
+        ASSERT_EQ(log.update_offers, QStringList{"1.3.0 in place"});
         ASSERT_TRUE(checks->update_card());
     }
 };
@@ -328,7 +333,7 @@ TEST_F(Downloads, VerifiedDownloadIsInstalledAfterTheWindowCloses) {
     QTest::mouseClick(card->primary_button(), Qt::LeftButton);
     EXPECT_EQ(installed, std::vector<fs::path>{checks->update_dir() / "a.dmg"});
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(log.opened.empty());
 }
 
 TEST_F(Downloads, InstallerThatCannotStartSendsTheUserToThePage) {
@@ -338,7 +343,7 @@ TEST_F(Downloads, InstallerThatCannotStartSendsTheUserToThePage) {
     offer();
     settle();
     QTest::mouseClick(checks->update_card()->primary_button(), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://velnor.works/indir/fenzo-mac.html"});
+    EXPECT_EQ(log.opened, std::vector<QString>{"https://velnor.works/indir/fenzo-mac.html"});
     EXPECT_EQ(quits, 1);
 }
 
@@ -376,7 +381,7 @@ TEST_F(Downloads, CancelRemovesTheCardAndFailureShowsTheErrorState) {
     ASSERT_TRUE(checks->update_card());
     EXPECT_EQ(checks->update_card()->primary_button()->text(), "Open download page");
     QTest::mouseClick(checks->update_card()->primary_button(), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://velnor.works/indir/fenzo-mac.html"});
+    EXPECT_EQ(log.opened, std::vector<QString>{"https://velnor.works/indir/fenzo-mac.html"});
     EXPECT_FALSE(checks->update_card());
 }
 
@@ -385,8 +390,8 @@ TEST_F(Downloads, WithoutInPlaceSupportTheOfferOpensThePage) {
     make();
     checks->start_update_check();
     settle();
-    EXPECT_EQ(asked, std::vector<std::string>{"1.3.0"});
-    EXPECT_EQ(opened, std::vector<std::string>{"https://velnor.works/indir/fenzo-mac.html"});
+    EXPECT_EQ(log.update_offers, QStringList{"1.3.0"});
+    EXPECT_EQ(log.opened, std::vector<QString>{"https://velnor.works/indir/fenzo-mac.html"});
     EXPECT_FALSE(checks->update_card());
 }
 

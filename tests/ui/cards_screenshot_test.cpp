@@ -9,6 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
+#include "ui/fake_prompts.h"
 #include "ui/updates/notification_cards.h"
 #include "widget_app.h"
 
@@ -35,7 +36,9 @@ TEST(CardsScreenshot, BothCardsInTheCorner) {
               "all",
               "Read more",
               "https://velnor.works/news"};
-    auto* message = new MessageCard(m, &window);
+    test::PromptLog log;
+    test::FakePrompts prompts(log);
+    auto* message = new MessageCard(m, prompts, &window);
     message->show();
     auto* update = new UpdateCard("1.3.0", &window);
     update->set_progress(41'000'000, 97'500'000);

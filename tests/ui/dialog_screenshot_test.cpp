@@ -25,6 +25,8 @@ protected:
     std::string name(const char* dialog) const { return std::string(dialog) + "_" + GetParam(); }
     bool turkish() const { return std::string(GetParam()) == "tr"; }
     TempFolder temp_;
+    PromptLog log_;
+    FakePrompts prompts_{log_};
 };
 
 TEST_P(DialogScreenshots, Welcome) {
@@ -34,7 +36,7 @@ TEST_P(DialogScreenshots, Welcome) {
 }
 
 TEST_P(DialogScreenshots, StoryBuilder) {
-    StoryBuilderDialog dialog(QString::fromStdString(temp_.path()));
+    StoryBuilderDialog dialog(prompts_, QString::fromStdString(temp_.path()));
     // The sample story's narration as a user would paste it: the texts alone.
     QString narration;
     const QString story = QString::fromStdString(read_file(source_dir() / "samples" / "story.txt"));
@@ -54,7 +56,7 @@ TEST_P(DialogScreenshots, TemplateManager) {
     manager.add_template(copy_own_draft(temp_, "Kanal şablonu").string());
     write_file(temp_ / "Tatil" / "notes.txt", "not a draft");
     manager.add_template((temp_ / "Tatil").string());
-    TemplateManagerDialog dialog(manager);
+    TemplateManagerDialog dialog(manager, prompts_);
     auto* table = child<QTableWidget>(dialog, "templateTable");
     ASSERT_EQ(table->rowCount(), 2);
     table->selectRow(1);

@@ -1,6 +1,6 @@
 #pragma once
 // Widget-test helpers for the dialogs: one QApplication for the executable, buttons found
-// by object name and clicked with real mouse events, and seams that record what a dialog
+// by object name and clicked with real mouse events; FakePrompts records what a dialog
 // asked of the operating system instead of blocking on a real box.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "i18n/i18n.h"
-#include "ui/dialogs/dialog_seams.h"
+#include "ui/fake_prompts.h"
 #include "ui/widget_app.h"
 
 namespace vf::test {
@@ -29,47 +29,6 @@ inline void click(QWidget& parent, const char* name) {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << name << " is disabled";
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-struct SeamLog {
-    struct Box {
-        std::string kind;
-        QString title;
-        QString text;
-    };
-    std::vector<Box> boxes;
-    std::vector<QString> opened;
-    QString folder_answer;
-    QString save_answer;
-    QString last_proposed;
-};
-
-// Seams answering from `log` and recording into it; `log` must outlive the dialog.
-inline DialogSeams recording_seams(SeamLog& log) {
-    DialogSeams seams;
-    seams.choose_folder = [&log](QWidget*, const QString&, const QString&) {
-        return log.folder_answer;
-    };
-    seams.choose_save_file = [&log](QWidget*, const QString&, const QString& proposed,
-                                    const QString&) {
-        log.last_proposed = proposed;
-        return log.save_answer;
-    };
-    seams.inform = [&log](QWidget*, const QString& title, const QString& text) {
-        log.boxes.push_back({"information", title, text});
-    };
-    seams.warn = [&log](QWidget*, const QString& title, const QString& text) {
-        log.boxes.push_back({"warning", title, text});
-    };
-    seams.open_path = [&log](const QString& path) {
-        log.opened.push_back(path);
-        return true;
-    };
-    seams.open_url = [&log](const QString& url) {
-        log.opened.push_back(url);
-        return true;
-    };
-    return seams;
 }
 
 // Every test starts in English; a test that switches language switches back.

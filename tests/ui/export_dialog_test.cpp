@@ -24,6 +24,7 @@
 #include "dialog_screenshot.h"
 #include "dialog_test_support.h"
 #include "shell/config.h"
+#include "ui/dialogs/export_texts.h"
 
 namespace vf::test {
 namespace {
@@ -88,8 +89,7 @@ protected:
     std::unique_ptr<CapCutExportDialog> open(const fs::path& template_dir) {
         auto dialog = std::make_unique<CapCutExportDialog>(
             project_, "Deniz Feneri", TemplateValidator().validate(template_dir), *config_,
-            (temp_ / "backups").string());
-        dialog->set_seams(recording_seams(seams_));
+            (temp_ / "backups").string(), prompts_);
         child<QLineEdit>(*dialog, "outputFolderEdit")->setText(QString::fromStdString(out_));
         child<QLineEdit>(*dialog, "namePatternEdit")->setText("{name}_test");
         return dialog;
@@ -112,7 +112,8 @@ protected:
     fs::path out_ = temp_ / "out";
     Project project_;
     std::unique_ptr<ConfigManager> config_;
-    SeamLog seams_;
+    PromptLog log_;
+    FakePrompts prompts_{log_};
 };
 
 TEST_F(ExportDialogTest, ExportsTheSampleProjectAndOpensAndReportsIt) {
@@ -133,14 +134,15 @@ TEST_F(ExportDialogTest, ExportsTheSampleProjectAndOpensAndReportsIt) {
     EXPECT_EQ(snapshot(draft), before);
 
     click(*dialog, "openFolderButton");
-    EXPECT_EQ(seams_.opened, std::vector<QString>{QString::fromStdString(exported.string())});
+    EXPECT_EQ(log_.opened, std::vector<QString>{QString::fromStdString(exported.string())});
 
-    seams_.save_answer = QString::fromStdString((temp_ / "report.html").string());
+    const QString report = QString::fromStdString((temp_ / "report.html").string());
+    log_.file_answers = {report};
     click(*dialog, "debugReportButton");
-    EXPECT_EQ(seams_.last_proposed,
+    EXPECT_EQ(log_.last_proposed,
               QString::fromStdString((out_ / "capcut_debug_report.html").string()));
     EXPECT_NE(read_file(temp_ / "report.html").find("<html"), std::string::npos);
-    EXPECT_TRUE(log_text(*dialog).contains("Debug report saved: " + seams_.save_answer));
+    EXPECT_TRUE(log_text(*dialog).contains("Debug report saved: " + report));
 
     // The choices of this export are what the next dialog opens with.
     ConfigManager reread(temp_ / "config");

@@ -1,19 +1,32 @@
 #pragma once
-// Scripted answers for the window's questions and dialogs; records what was shown.
+// Scripted answers for every question, box, chooser and desktop call of the window, its
+// dialogs and the background checks; records what was shown and opened.
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "ui/user_prompts.h"
 
 namespace vf::test {
 
 struct PromptLog {
+    struct Box {
+        MessageKind kind;
+        QString title;
+        QString text;
+    };
+    // Answers, taken in order; none left answers Cancel, No, Later or a cancelled chooser.
     std::deque<UnsavedAnswer> unsaved_answers;
     std::deque<bool> yes_no_answers;
-    std::deque<QString> file_answers;  // for open, save and folder dialogs, in order
-    QStringList questions;             // titles of questions asked
-    QStringList messages;              // "title|text" of every box shown
-    QStringList file_dialogs;          // titles of file dialogs shown
+    std::deque<UpdateChoice> update_answers;
+    std::deque<QString> file_answers;  // for open, save and folder choosers, in order
+    // What was asked and shown.
+    QStringList questions;        // titles of questions asked
+    std::vector<Box> boxes;       // every message box
+    QStringList file_dialogs;     // titles of choosers shown
+    QString last_proposed;        // proposed file or start folder of the last chooser
+    QStringList update_offers;    // "1.3.0", or "1.3.0 in place"
+    std::vector<QString> opened;  // paths and addresses handed to the desktop
 };
 
 class FakePrompts : public UserPrompts {
@@ -28,16 +41,32 @@ public:
         log_.questions << title;
         return take(log_.yes_no_answers, false);
     }
-    void show_message(QWidget*, MessageKind, const QString& title, const QString& text) override {
-        log_.messages << title + "|" + text;
+    UpdateChoice ask_update(QWidget*, const UpdateOffer& offer) override {
+        log_.update_offers << offer.version + (offer.in_place ? " in place" : "");
+        return take(log_.update_answers, UpdateChoice::Later);
+    }
+    void show_message(QWidget*, MessageKind kind, const QString& title,
+                      const QString& text) override {
+        log_.boxes.push_back({kind, title, text});
     }
     QString open_file(QWidget*, const QString& title, const QString&) override {
-        return file(title);
+        return file(title, QString());
     }
-    QString save_file(QWidget*, const QString& title, const QString&, const QString&) override {
-        return file(title);
+    QString save_file(QWidget*, const QString& title, const QString& proposed,
+                      const QString&) override {
+        return file(title, proposed);
     }
-    QString choose_folder(QWidget*, const QString& title) override { return file(title); }
+    QString choose_folder(QWidget*, const QString& title, const QString& start) override {
+        return file(title, start);
+    }
+    bool open_path(const QString& path) override {
+        log_.opened.push_back(path);
+        return true;
+    }
+    bool open_url(const QString& url) override {
+        log_.opened.push_back(url);
+        return true;
+    }
 
 private:
     template <typename T>
@@ -47,8 +76,9 @@ private:
         answers.pop_front();
         return answer;
     }
-    QString file(const QString& title) {
+    QString file(const QString& title, const QString& proposed) {
         log_.file_dialogs << title;
+        log_.last_proposed = proposed;
         return take(log_.file_answers, QString());
     }
     PromptLog& log_;

@@ -37,12 +37,12 @@
 #include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/fake_prompts.h"
-#include "ui/main_window.h"
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/scene_chooser_dialog.h"
 #include "ui/style.h"
 #include "ui/widget_app.h"
+#include "ui/window/main_window.h"
 
 namespace vf::test {
 namespace {
@@ -194,7 +194,7 @@ TEST_P(GuideImages, WindowAndDialogsOnTheSampleProject) {
     write_file(temp / "Notes" / "notes.txt", "not a draft");
     manager.add_template((temp / "Notes").string());
     {
-        TemplateManagerDialog dialog(manager, window_.get());
+        TemplateManagerDialog dialog(manager, window_->prompts(), window_.get());
         dialog.show();
         dialog.findChild<QTableWidget*>("templateTable")->selectRow(0);
         save(dialog, language, "template-manager");
@@ -204,7 +204,7 @@ TEST_P(GuideImages, WindowAndDialogsOnTheSampleProject) {
     {
         CapCutExportDialog dialog(project, language.project_name,
                                   TemplateValidator().validate(draft), *context_->config_manager,
-                                  (temp / "backups").string(), window_.get());
+                                  (temp / "backups").string(), window_->prompts(), window_.get());
         dialog.findChild<QLineEdit*>("outputFolderEdit")
             ->setText(QString::fromStdString((temp / "CapCut Drafts").string()));
         dialog.findChild<QLineEdit*>("namePatternEdit")->setText("{name}");

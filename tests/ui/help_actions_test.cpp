@@ -11,12 +11,12 @@ namespace {
 class HelpActionsTest : public DialogTest {
 protected:
     HelpActions actions() {
-        return HelpActions({root() / "resources", root() / "tree"}, root() / "home",
-                           recording_seams(seams_));
+        return HelpActions({root() / "resources", root() / "tree"}, root() / "home", prompts_);
     }
     fs::path root() const { return temp_.path(); }
     TempFolder temp_;
-    SeamLog seams_;
+    PromptLog log_;
+    FakePrompts prompts_{log_};
 };
 
 TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
@@ -34,30 +34,30 @@ TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
          "Third-party licenses", "License notices are included in installed builds."},
     };
     for (const auto& c : cases) {
-        seams_ = {};
+        log_ = {};
         (actions().*c.action)(nullptr);
-        ASSERT_EQ(seams_.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(seams_.boxes[0].title, c.title);
-        EXPECT_EQ(seams_.boxes[0].text, c.missing);
-        EXPECT_TRUE(seams_.opened.empty());
+        ASSERT_EQ(log_.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(log_.boxes[0].title, c.title);
+        EXPECT_EQ(log_.boxes[0].text, c.missing);
+        EXPECT_TRUE(log_.opened.empty());
 
         write_file(root() / "tree" / c.file, "x");
-        seams_ = {};
+        log_ = {};
         (actions().*c.action)(nullptr);
-        EXPECT_TRUE(seams_.boxes.empty()) << c.name;
-        EXPECT_EQ(seams_.opened, std::vector<QString>{
-                                     QString::fromStdString((root() / "tree" / c.file).string())});
+        EXPECT_TRUE(log_.boxes.empty()) << c.name;
+        EXPECT_EQ(log_.opened, std::vector<QString>{
+                                   QString::fromStdString((root() / "tree" / c.file).string())});
     }
-    seams_ = {};
+    log_ = {};
     actions().open_tutorial(nullptr);
-    ASSERT_EQ(seams_.opened.size(), 1u);
-    EXPECT_TRUE(seams_.opened[0].endsWith("/indir/fenzo-egitim.html"));
+    ASSERT_EQ(log_.opened.size(), 1u);
+    EXPECT_TRUE(log_.opened[0].endsWith("/indir/fenzo-egitim.html"));
 }
 
 TEST_F(HelpActionsTest, TheSampleIsPreparedOnceAndReused) {
     EXPECT_EQ(actions().prepare_sample(nullptr), std::nullopt);
-    ASSERT_EQ(seams_.boxes.size(), 1u);
-    EXPECT_EQ(seams_.boxes[0].text, "The sample project is not included in this build.");
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_EQ(log_.boxes[0].text, "The sample project is not included in this build.");
 
     fs::create_directories(root() / "tree");
     fs::copy(source_dir() / "demo", root() / "tree" / "demo", fs::copy_options::recursive);
@@ -73,7 +73,7 @@ TEST_F(HelpActionsTest, TheSampleIsPreparedOnceAndReused) {
     const auto second = actions().prepare_sample(nullptr);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(read_file(copy / "story.txt"), "edited by the user");
-    EXPECT_EQ(seams_.boxes.size(), 1u) << "no further box";
+    EXPECT_EQ(log_.boxes.size(), 1u) << "no further box";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,16 @@
 
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
-#include "shell/app_context.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
 #include "storage/project_repository.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
 #include "ui/panels/explorer_panel.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/widget_app.h"
+#include "ui/window/action_registry.h"
+#include "ui/window/build_handler.h"
 #include "ui/window_harness.h"
 
 namespace vf {
@@ -75,8 +77,8 @@ TEST(MainWindow, FreshWindowHasUntitledTitleAndDisabledBuildAndExport) {
     EXPECT_EQ(w.window->windowTitle(), QString::fromUtf8("Untitled — Velnor Fenzo · Velnor Works"));
     EXPECT_FALSE(w.window->build_button()->isEnabled());
     EXPECT_FALSE(w.window->export_button()->isEnabled());
-    EXPECT_FALSE(w.window->act_export_capcut->isEnabled());
-    EXPECT_FALSE(w.window->act_cancel_build->isEnabled());
+    EXPECT_FALSE(w.window->action_registry().get(ActionId::ExportCapCut)->isEnabled());
+    EXPECT_FALSE(w.window->action_registry().get(ActionId::CancelBuild)->isEnabled());
     EXPECT_EQ(w.window->template_button()->text(), "Choose Template");
     EXPECT_FALSE(w.window->recent_menu()->isEnabled());
     EXPECT_EQ(w.status(), "Drop story.txt, subtitle.srt, voice.mp3 and images to begin");
@@ -84,23 +86,27 @@ TEST(MainWindow, FreshWindowHasUntitledTitleAndDisabledBuildAndExport) {
 
 TEST(MainWindow, ShortcutsFollowTheTableWithoutDuplicates) {
     Window w;
-    MainWindow& m = *w.window;
-    const auto has = [](QAction* action, const char* sequence) {
-        return action->shortcuts().contains(QKeySequence(sequence));
+    const ActionRegistry& a = w.window->action_registry();
+    const auto has = [&a](ActionId id, const char* sequence) {
+        return a.get(id)->shortcuts().contains(QKeySequence(sequence));
     };
-    EXPECT_TRUE(has(m.act_save_as, "Ctrl+Shift+S"));
-    EXPECT_EQ(m.act_save_as->shortcuts().count(QKeySequence("Ctrl+Shift+S")), 1);
-    EXPECT_TRUE(has(m.act_quit, "Ctrl+Q"));
-    EXPECT_EQ(m.act_delete->shortcuts().value(0), QKeySequence("Backspace"));
-    EXPECT_TRUE(has(m.act_prev_scene, "PgUp") && has(m.act_prev_scene, "Ctrl+Left") &&
-                has(m.act_prev_scene, "["));
-    EXPECT_TRUE(has(m.act_next_scene, "PgDown") && has(m.act_next_scene, "]"));
-    EXPECT_TRUE(has(m.act_zoom_fit, "Ctrl+0"));
-    EXPECT_TRUE(has(m.act_cancel_build, "Ctrl+."));
-    EXPECT_TRUE(has(m.act_export_capcut, "Ctrl+E"));
-    EXPECT_TRUE(has(m.act_select_template, "Ctrl+T"));
-    EXPECT_EQ(m.act_quit->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(m.act_about->menuRole(), QAction::AboutRole);
+    EXPECT_TRUE(has(ActionId::SaveAs, "Ctrl+Shift+S"));
+    EXPECT_EQ(a.get(ActionId::SaveAs)->shortcuts().count(QKeySequence("Ctrl+Shift+S")), 1);
+    EXPECT_TRUE(has(ActionId::Quit, "Ctrl+Q"));
+    EXPECT_EQ(a.get(ActionId::Delete)->shortcuts().value(0), QKeySequence("Backspace"));
+    EXPECT_TRUE(has(ActionId::PrevScene, "PgUp") && has(ActionId::PrevScene, "Ctrl+Left") &&
+                has(ActionId::PrevScene, "["));
+    EXPECT_TRUE(has(ActionId::NextScene, "PgDown") && has(ActionId::NextScene, "]"));
+    EXPECT_TRUE(has(ActionId::ZoomFit, "Ctrl+0"));
+    EXPECT_TRUE(has(ActionId::CancelBuild, "Ctrl+."));
+    EXPECT_TRUE(has(ActionId::ExportCapCut, "Ctrl+E"));
+    EXPECT_TRUE(has(ActionId::SelectTemplate, "Ctrl+T"));
+    EXPECT_EQ(a.get(ActionId::Quit)->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(a.get(ActionId::About)->menuRole(), QAction::AboutRole);
+    // Tooltips name the first shortcut; every action's shortcut works from the window.
+    EXPECT_EQ(a.get(ActionId::ZoomFit)->toolTip(), "Zoom to Fit (Ctrl+0)");
+    EXPECT_EQ(a.get(ActionId::Welcome)->toolTip(), "Welcome");
+    for (QAction* action : a.all()) EXPECT_TRUE(w.window->actions().contains(action));
 }
 
 TEST(MainWindow, DroppedInputsFillTheSlotsAndEnableTheBuild) {
@@ -118,13 +124,9 @@ TEST(MainWindow, DroppedInputsFillTheSlotsAndEnableTheBuild) {
 TEST(MainWindow, SlotClickReportsTheChosenFile) {
     Window w;
     FileSlot* slot = w.window->explorer().slot(KIND_STORY);
-    QString asked_title;
-    slot->set_chooser([&](InputKind, const QString& title, const QString&) {
-        asked_title = title;
-        return q(samples() / "story.txt");
-    });
+    w.prompts.file_answers = {q(samples() / "story.txt")};
     QTest::mouseClick(slot, Qt::LeftButton);
-    EXPECT_EQ(asked_title, "Choose: Story (story.txt)");
+    EXPECT_EQ(w.prompts.file_dialogs, QStringList{"Choose: Story (story.txt)"});
     EXPECT_TRUE(slot->is_set());
     EXPECT_TRUE(slot->value_text().startsWith("story.txt"));
 }
@@ -136,7 +138,7 @@ TEST(MainWindow, BuildShowsProgressThenTheSummary) {
     ASSERT_TRUE(w.build());
     EXPECT_EQ(started.count(), 1);
     EXPECT_FALSE(w.window->progress_bar()->isVisible());
-    EXPECT_FALSE(w.window->act_cancel_build->isEnabled());
+    EXPECT_FALSE(w.window->action_registry().get(ActionId::CancelBuild)->isEnabled());
     EXPECT_EQ(w.status(), "Timeline built: 8 clips, 19/19 subtitles matched");
     EXPECT_EQ(w.window->explorer().slot(KIND_STORY)->value_text(), "story.txt  (8 scenes)");
 
@@ -146,7 +148,7 @@ TEST(MainWindow, BuildShowsProgressThenTheSummary) {
     EXPECT_EQ(w.controller().undo_stack().count(), 1);
     EXPECT_EQ(w.status(), "Subtitle #4 overridden to Scene 1");
     EXPECT_EQ(w.controller().project().match_for_subtitle(3)->status(), "MANUAL");
-    w.window->act_undo->trigger();
+    w.window->action_registry().get(ActionId::Undo)->trigger();
     EXPECT_EQ(*w.controller().project().match_for_subtitle(3), before);
 }
 
@@ -165,7 +167,7 @@ TEST(MainWindow, ClosingDuringABuildCancelsItAndDeliversNothing) {
     QSignalSpy finished(&w.controller(), &ProjectController::buildFinished);
     QSignalSpy progress(&w.controller(), &ProjectController::buildProgress);
     QTest::mouseClick(w.window->build_button(), Qt::LeftButton);
-    EXPECT_TRUE(w.window->act_cancel_build->isEnabled());
+    EXPECT_TRUE(w.window->action_registry().get(ActionId::CancelBuild)->isEnabled());
     ASSERT_TRUE(progress.wait(30000));
     w.prompts.unsaved_answers = {UnsavedAnswer::Discard};
     EXPECT_TRUE(w.window->close());
@@ -201,7 +203,7 @@ TEST(MainWindow, SaveOpenAndRecentMenu) {
     EXPECT_FALSE(w.status().startsWith("Drop "));  // the drop hint gives way to the project
     const fs::path target = w.base / "project.json";
     w.prompts.file_answers = {q(target)};
-    w.window->act_save->trigger();
+    w.window->action_registry().get(ActionId::Save)->trigger();
     EXPECT_FALSE(w.controller().dirty());
     EXPECT_EQ(w.window->windowTitle(),
               QString::fromUtf8("project.json — Velnor Fenzo · Velnor Works"));
@@ -209,7 +211,7 @@ TEST(MainWindow, SaveOpenAndRecentMenu) {
     ASSERT_EQ(w.window->recent_menu()->actions().size(), 1);
 
     w.prompts.unsaved_answers.clear();
-    w.window->act_new->trigger();
+    w.window->action_registry().get(ActionId::New)->trigger();
     EXPECT_FALSE(w.controller().project_path().has_value());
     w.window->recent_menu()->actions().front()->trigger();
     EXPECT_EQ(w.controller().project_path(), target.string());
@@ -227,11 +229,11 @@ TEST(MainWindow, BadProjectFilesGiveAClearMessageAndKeepTheProject) {
     const fs::path empty = w.base / "empty.json";
     test::write_file(empty, "");
     for (const auto& path : {newer, binary, empty, w.base / "missing.json"}) {
-        w.prompts.messages.clear();
+        w.prompts.boxes.clear();
         w.window->open_path(q(path));
-        ASSERT_EQ(w.prompts.messages.size(), 1) << path;
-        EXPECT_TRUE(w.prompts.messages.front().startsWith("Open failed|")) << path;
-        EXPECT_GT(w.prompts.messages.front().size(), QString("Open failed|").size());
+        ASSERT_EQ(w.prompts.boxes.size(), 1u) << path;
+        EXPECT_EQ(w.prompts.boxes.front().title, "Open failed") << path;
+        EXPECT_FALSE(w.prompts.boxes.front().text.isEmpty());
         EXPECT_TRUE(w.controller().project().paths.story.has_value());
         EXPECT_TRUE(w.controller().dirty());
     }
@@ -254,8 +256,8 @@ TEST(MainWindow, BadInputFilesAreRefusedOrReportedWithoutCrash) {
     w.controller().build();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() + finished.count() > 0; }, 120000));
     if (failed.count()) {
-        ASSERT_FALSE(w.prompts.messages.isEmpty());
-        EXPECT_TRUE(w.prompts.messages.back().startsWith("Build failed|"));
+        ASSERT_FALSE(w.prompts.boxes.empty());
+        EXPECT_EQ(w.prompts.boxes.back().title, "Build failed");
     }
     fs::permissions(unreadable, fs::perms::owner_all);
 }
@@ -307,19 +309,22 @@ TEST(MainWindow, BrokenSettingsFileIsReportedOnceAfterStart) {
     auto context = AppContext::create_in(config);
     MainWindow window(*context, nullptr, std::make_unique<test::FakePrompts>(prompts));
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages.front().startsWith("Settings|"));
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.front().title, "Settings");
     window.close();
 }
 
 TEST(MainWindow, LanguageChoiceIsStoredAndAnnouncedOnce) {
     Window w;
-    w.window->act_lang_en->trigger();  // already the configured language
-    EXPECT_TRUE(w.prompts.messages.isEmpty());
-    w.window->act_lang_tr->trigger();
+    w.window->action_registry()
+        .get(ActionId::LanguageEnglish)
+        ->trigger();  // already the configured language
+    EXPECT_TRUE(w.prompts.boxes.empty());
+    w.window->action_registry().get(ActionId::LanguageTurkish)->trigger();
     EXPECT_EQ(w.context->config().language, "tr");
-    ASSERT_EQ(w.prompts.messages.size(), 1);
-    EXPECT_TRUE(w.prompts.messages.front().startsWith("Language|Restart"));
+    ASSERT_EQ(w.prompts.boxes.size(), 1u);
+    EXPECT_EQ(w.prompts.boxes.front().title, "Language");
+    EXPECT_TRUE(w.prompts.boxes.front().text.startsWith("Restart"));
     EXPECT_EQ(current_language(), "en");  // the running interface keeps its language
 }
 
@@ -327,10 +332,10 @@ TEST(MainWindow, TurkishInterfaceAndBuildMessagePrefixes) {
     Window w("tr");
     EXPECT_EQ(w.window->build_button()->text(), QString::fromStdString(t("BUILD TIMELINE")));
     EXPECT_NE(w.window->build_button()->text(), "BUILD TIMELINE");
-    EXPECT_TRUE(w.window->act_lang_tr->isChecked());
-    const QString missing = MainWindow::translate_build_message("Missing inputs: story.txt");
+    EXPECT_TRUE(w.window->action_registry().get(ActionId::LanguageTurkish)->isChecked());
+    const QString missing = BuildHandler::translate_build_message("Missing inputs: story.txt");
     EXPECT_EQ(missing, QString::fromStdString(t("Missing inputs:")) + " story.txt");
-    EXPECT_EQ(MainWindow::translate_build_message("Something else"), "Something else");
+    EXPECT_EQ(BuildHandler::translate_build_message("Something else"), "Something else");
 }
 
 }  // namespace

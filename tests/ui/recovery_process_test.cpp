@@ -10,13 +10,12 @@
 #include <filesystem>
 
 #include "controllers/project_controller.h"
-#include "shell/app_context.h"
-#include "shell/app_context.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
-#include "ui/main_window.h"
 #include "ui/widget_app.h"
+#include "ui/window/main_window.h"
 
 namespace vf {
 namespace {

@@ -23,13 +23,14 @@
 #include "shell/app_context.h"
 #include "support/test_support.h"
 #include "ui/fake_prompts.h"
-#include "ui/main_window.h"
 #include "ui/panels/explanation_html.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/style.h"
 #include "ui/widget_app.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
+#include "ui/window/action_registry.h"
+#include "ui/window/main_window.h"
 #include "ui/window_harness.h"
 
 namespace vf {
@@ -165,7 +166,7 @@ TEST(Review, StepsThroughExactlyTheDoubtfulCutsAndAcceptIsUndoable) {
     EXPECT_FALSE(w.inspector().review_queue().contains_row(3));
     EXPECT_EQ(w.window->review_label()->text(), "3 cuts to review");
     EXPECT_FALSE(w.inspector().accept_button()->isEnabled());
-    w.window->act_undo->trigger();
+    w.window->action_registry().get(ActionId::Undo)->trigger();
     EXPECT_TRUE(w.inspector().review_queue().contains_row(3));
     EXPECT_EQ(w.window->review_label()->text(), "4 cuts to review");
 

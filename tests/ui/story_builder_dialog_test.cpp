@@ -27,8 +27,8 @@ class StoryBuilderDialogTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        dialog_ = std::make_unique<StoryBuilderDialog>(QString::fromStdString(temp_.path()));
-        dialog_->set_seams(recording_seams(seams_));
+        dialog_ =
+            std::make_unique<StoryBuilderDialog>(prompts_, QString::fromStdString(temp_.path()));
     }
 
     QString summary() { return child<QLabel>(*dialog_, "storySummary")->text(); }
@@ -38,8 +38,9 @@ protected:
     }
 
     TempFolder temp_;
+    PromptLog log_;
+    FakePrompts prompts_{log_};
     std::unique_ptr<StoryBuilderDialog> dialog_;
-    SeamLog seams_;
 };
 
 TEST_F(StoryBuilderDialogTest, SplitsLiveAsTheTextAndOptionsChange) {
@@ -77,16 +78,17 @@ TEST_F(StoryBuilderDialogTest, SavesAStoryTheParserReadsAndUsesIt) {
     QSignalSpy saved(dialog_.get(), &StoryBuilderDialog::storySaved);
     dialog_->set_text(TWO_PARAGRAPHS);
     choose("splitMode", 2);
-    seams_.save_answer = QString::fromStdString((temp_ / "story.txt").string());
+    const QString answer = QString::fromStdString((temp_ / "story.txt").string());
+    log_.file_answers = {answer};
 
     click(*dialog_, "buildButton");
 
-    EXPECT_EQ(seams_.last_proposed, seams_.save_answer) << "proposes story.txt in the start folder";
+    EXPECT_EQ(log_.last_proposed, answer) << "proposes story.txt in the start folder";
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.front().front().toString(), seams_.save_answer);
+    EXPECT_EQ(saved.front().front().toString(), answer);
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-    ASSERT_EQ(seams_.boxes.size(), 1u);
-    EXPECT_EQ(seams_.boxes[0].text, "Saved 2 scenes to " + seams_.save_answer + ".");
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_EQ(log_.boxes[0].text, "Saved 2 scenes to " + answer + ".");
 
     std::vector<std::string> warnings;
     const auto scenes = parse_story_text(read_file(temp_ / "story.txt"), warnings);
@@ -107,7 +109,7 @@ TEST_F(StoryBuilderDialogTest, WithoutUseInProjectOnlyWritesTheFiles) {
     dialog_->set_text("He said \"yes\". Then he left.");
     child<QCheckBox>(*dialog_, "useInProjectBox")->setChecked(false);
     child<QCheckBox>(*dialog_, "sceneListBox")->setChecked(false);
-    seams_.save_answer = QString::fromStdString((temp_ / "mine.txt").string());
+    log_.file_answers = {QString::fromStdString((temp_ / "mine.txt").string())};
 
     click(*dialog_, "buildButton");
 
@@ -127,17 +129,17 @@ TEST_F(StoryBuilderDialogTest, TextWithoutScenesIsRefusedWithAClearMessage) {
         {"!!! ... ???\n\n--- «» … ?!", "The text has no words to make scenes of."},
     };
     QSignalSpy saved(dialog_.get(), &StoryBuilderDialog::storySaved);
-    seams_.save_answer = QString::fromStdString((temp_ / "story.txt").string());
+    log_.file_answers = {QString::fromStdString((temp_ / "story.txt").string())};
     for (const auto& c : cases) {
-        seams_.boxes.clear();
+        log_.boxes.clear();
         dialog_->set_text(QString::fromUtf8(c.text));
         EXPECT_EQ(dialog_->scenes().size(), 0u) << c.text;
         click(*dialog_, "buildButton");
-        ASSERT_EQ(seams_.boxes.size(), 1u) << c.text;
-        EXPECT_EQ(seams_.boxes[0].kind, "information");
-        EXPECT_EQ(seams_.boxes[0].text, c.message);
+        ASSERT_EQ(log_.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(log_.boxes[0].kind, MessageKind::Information);
+        EXPECT_EQ(log_.boxes[0].text, c.message);
     }
-    EXPECT_TRUE(seams_.last_proposed.isEmpty()) << "no file chooser without scenes";
+    EXPECT_TRUE(log_.file_dialogs.isEmpty()) << "no file chooser without scenes";
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_FALSE(fs::exists(temp_ / "story.txt"));
 }
@@ -146,14 +148,14 @@ TEST_F(StoryBuilderDialogTest, AFolderThatCannotBeWrittenKeepsTheDialogOpen) {
     QSignalSpy saved(dialog_.get(), &StoryBuilderDialog::storySaved);
     dialog_->set_text(TWO_PARAGRAPHS);
     // /proc refuses new files even to root, unlike a folder without write permission.
-    seams_.save_answer = "/proc/story.txt";
+    log_.file_answers = {"/proc/story.txt"};
     dialog_->show();
 
     click(*dialog_, "buildButton");
 
-    ASSERT_EQ(seams_.boxes.size(), 1u);
-    EXPECT_EQ(seams_.boxes[0].kind, "warning");
-    EXPECT_FALSE(seams_.boxes[0].text.isEmpty());
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_EQ(log_.boxes[0].kind, MessageKind::Warning);
+    EXPECT_FALSE(log_.boxes[0].text.isEmpty());
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(dialog_->isVisible());
 }
@@ -169,7 +171,7 @@ TEST_F(StoryBuilderDialogTest, FiveMegabytesOfNarrationSplitAndSaveWhole) {
     EXPECT_EQ(table()->rowCount(), STORY_PREVIEW_ROWS);
     EXPECT_TRUE(summary().startsWith(QString::number(count) + " scenes"));
 
-    seams_.save_answer = QString::fromStdString((temp_ / "story.txt").string());
+    log_.file_answers = {QString::fromStdString((temp_ / "story.txt").string())};
     click(*dialog_, "buildButton");
     std::vector<std::string> warnings;
     EXPECT_EQ(parse_story_text(read_file(temp_ / "story.txt"), warnings).size(), count);

@@ -23,12 +23,11 @@ protected:
         AppConfig& config = config_->config();
         manager_ = std::make_unique<TemplateManager>(TemplateSettings{
             config.capcut_templates, config.capcut_default_template, [this] { config_->save(); }});
-        dialog_ = std::make_unique<TemplateManagerDialog>(*manager_);
-        dialog_->set_seams(recording_seams(seams_));
+        dialog_ = std::make_unique<TemplateManagerDialog>(*manager_, prompts_);
     }
 
     void add(const fs::path& folder) {
-        seams_.folder_answer = QString::fromStdString(folder.string());
+        log_.file_answers = {QString::fromStdString(folder.string())};
         click(*dialog_, "addTemplateButton");
     }
 
@@ -56,8 +55,9 @@ protected:
     TempFolder temp_;
     std::unique_ptr<ConfigManager> config_;
     std::unique_ptr<TemplateManager> manager_;
+    PromptLog log_;
+    FakePrompts prompts_{log_};
     std::unique_ptr<TemplateManagerDialog> dialog_;
-    SeamLog seams_;
 };
 
 TEST_F(TemplateManagerDialogTest, AddsRevalidatesAndRemovesTemplates) {
@@ -118,7 +118,7 @@ TEST_F(TemplateManagerDialogTest, ButtonsWithoutASelectionOrAChoiceChangeNothing
     chosen.clear();
     const AppConfig before = stored();
 
-    seams_.folder_answer.clear();  // the folder chooser cancelled
+    log_.file_answers.clear();  // the folder chooser cancelled
     click(*dialog_, "addTemplateButton");
     child<QTableWidget>(*dialog_, "templateTable")->clearSelection();
     EXPECT_TRUE(details().isEmpty());

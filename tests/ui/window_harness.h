@@ -10,8 +10,8 @@
 #include "i18n/i18n.h"
 #include "shell/app_context.h"
 #include "ui/fake_prompts.h"
-#include "ui/main_window.h"
 #include "ui/widget_app.h"
+#include "ui/window/main_window.h"
 
 namespace vf::test {
 

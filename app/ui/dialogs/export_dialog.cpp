@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,47 +15,20 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <chrono>
-#include <ctime>
-#include <map>
 
 #include "capcut/debug_reporter.h"
 #include "capcut/draft_cloner.h"
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
-#include "capcut/draft_cloner.h"
-#include "shell/config.h"
 #include "i18n/i18n.h"
 #include "shell/config.h"
+#include "ui/dialogs/export_texts.h"
+#include "ui/qt_strings.h"
 #include "utils/log.h"
 
 namespace vf {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-bool is_grouped_code(const std::string& code) {
-    return code == "PV_ASSET_CACHE" || code == "AR_SIZE" || code == "TPL_FOLDER";
-}
-
-std::string local_time_text(std::time_t when, const QString& format) {
-    return QDateTime::fromSecsSinceEpoch(when).toString(format).toStdString();
-}
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 QString shortest_number(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -77,72 +49,17 @@ const char* FAILURE_HTML =
 
 }  // namespace
 
-std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue>& issues) {
-    std::vector<std::string> lines;
-    std::vector<std::pair<IssueLevel, std::string>> group_order;
-    std::map<std::pair<IssueLevel, std::string>, std::vector<const ValidationIssue*>> groups;
-    for (const auto& issue : issues) {
-        if (!is_grouped_code(issue.code)) {
-            lines.push_back(issue.text());
-            continue;
-        }
-        auto key = std::make_pair(issue.level, issue.code);
-        auto& members = groups[key];
-        if (members.empty()) group_order.push_back(key);
-        members.push_back(&issue);
-    }
-    for (const auto& key : group_order) {
-        const auto& members = groups[key];
-        if (members.size() == 1) {
-            lines.push_back(members.front()->text());
-            continue;
-        }
-        const std::string& first = members.front()->message;
-        const auto colon = first.find(':');
-        const std::string sample =
-            colon == std::string::npos ? first : trim(first.substr(0, colon));
-        lines.push_back(fmt::format("[{}] {}: {} instances ({}...)", to_string(key.first),
-                                    key.second, members.size(), sample));
-    }
-    return lines;
-}
-
-std::string expand_pattern(const std::string& pattern, const std::string& project_name) {
-    const std::time_t now = std::time(nullptr);
-    std::string name = pattern;
-    replace_all(name, "{name}", project_name);
-    replace_all(name, "{date}", local_time_text(now, QStringLiteral("yyyyMMdd")));
-    replace_all(name, "{time}", local_time_text(now, QStringLiteral("HHmmss")));
-    replace_all(name, "{timestamp}", std::to_string(static_cast<long long>(now)));
-    std::string kept;
-    for (char c : name) {
-        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) kept += c;
-    }
-    kept = trim(kept);
-    return kept.empty() ? "export" : kept;
-}
-
-std::string human_size(std::int64_t size) {
-    if (size < 1024) return fmt::format("{} B", size);
-    const char* units[] = {"KB", "MB", "GB"};
-    double value = static_cast<double>(size);
-    int unit = -1;
-    while (unit < 2 && (unit < 0 || value >= 1024.0)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return fmt::format("{:.1f} {}", value, units[unit]);
-}
-
 CapCutExportDialog::CapCutExportDialog(const Project& project, std::string project_name,
                                        TemplateInfo template_info, ConfigManager& config_manager,
-                                       std::string backup_dir, QWidget* parent)
+                                       std::string backup_dir, UserPrompts& prompts,
+                                       QWidget* parent)
     : QDialog(parent),
       project_(project),
       project_name_(std::move(project_name)),
       template_info_(std::move(template_info)),
       config_manager_(config_manager),
-      backup_dir_(std::move(backup_dir)) {
+      backup_dir_(std::move(backup_dir)),
+      prompts_(prompts) {
     setWindowTitle(t(QStringLiteral("Export To CapCut")));
     resize(640, 520);
     build_layout();
@@ -347,7 +264,7 @@ void CapCutExportDialog::append_plain(const QString& line) {
 }
 
 void CapCutExportDialog::browse() {
-    const QString chosen = seams_.choose_folder(
+    const QString chosen = prompts_.choose_folder(
         this, t(QStringLiteral("Choose export destination")), folder_edit_->text());
     if (!chosen.isEmpty()) folder_edit_->setText(chosen);
 }
@@ -436,7 +353,7 @@ void CapCutExportDialog::on_finished(const ExportResult& result) {
 
 void CapCutExportDialog::open_export_folder() {
     if (!result_ || result_->output_dir.empty()) return;
-    if (!seams_.open_path(qs(result_->output_dir))) {
+    if (!prompts_.open_path(qs(result_->output_dir))) {
         append_plain(t(QStringLiteral("Cannot open the folder: ")) + qs(result_->output_dir));
     }
 }
@@ -445,9 +362,8 @@ void CapCutExportDialog::save_debug_report() {
     if (!result_ || !result_->debug_report) return;
     const QString proposed =
         QDir(folder_edit_->text().trimmed()).filePath(QStringLiteral("capcut_debug_report.html"));
-    const QString path =
-        seams_.choose_save_file(this, t(QStringLiteral("Save debug report")), proposed,
-                                t(QStringLiteral("HTML files (*.html)")));
+    const QString path = prompts_.save_file(this, t(QStringLiteral("Save debug report")), proposed,
+                                            t(QStringLiteral("HTML files (*.html)")));
     if (path.isEmpty()) return;
     try {
         DebugReporter().save_html(*result_->debug_report, path.toStdString());

@@ -11,7 +11,7 @@
 #include "capcut/capcut_types.h"
 #include "capcut/video_fitting.h"
 #include "models/project.h"
-#include "ui/dialogs/dialog_seams.h"
+#include "ui/user_prompts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,25 +27,15 @@ namespace vf {
 class ConfigManager;
 class ExportWorker;
 
-// Log lines for findings: asset-cache, size and template-folder findings grouped by level
-// and code (one line per group), every other finding as its own line, in order.
-std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue>& issues);
-// The export folder's name from a pattern with {name}, {date}, {time} and {timestamp};
-// characters a folder name cannot hold are removed, and an empty result is "export".
-std::string expand_pattern(const std::string& pattern, const std::string& project_name);
-// "1023 B", "1.5 KB", "3072.0 GB" (gigabytes are the largest unit).
-std::string human_size(std::int64_t size);
-
 class CapCutExportDialog : public QDialog {
     Q_OBJECT
 public:
     CapCutExportDialog(const Project& project, std::string project_name, TemplateInfo template_info,
-                       ConfigManager& config_manager, std::string backup_dir,
+                       ConfigManager& config_manager, std::string backup_dir, UserPrompts& prompts,
                        QWidget* parent = nullptr);
     // Stops a running export and waits for it: its thread belongs to this dialog.
     ~CapCutExportDialog() override;
 
-    void set_seams(DialogSeams seams) { seams_ = std::move(seams); }
     // The media tools the exports of this dialog use (tests slow or watch copies with it).
     void set_tools(ReplacerTools tools) { tools_ = std::move(tools); }
     const std::optional<ExportResult>& result() const { return result_; }
@@ -83,7 +73,7 @@ private:
     TemplateInfo template_info_;
     ConfigManager& config_manager_;
     std::string backup_dir_;
-    DialogSeams seams_ = DialogSeams::standard();
+    UserPrompts& prompts_;
     ReplacerTools tools_ = ReplacerTools::system();
     std::optional<ExportResult> result_;
     QPointer<ExportWorker> worker_;

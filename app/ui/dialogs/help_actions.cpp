@@ -17,16 +17,16 @@ QString tr_text(const char* english) {
 
 }  // namespace
 
-HelpActions::HelpActions(ResourceLocations where, std::filesystem::path home, DialogSeams seams)
-    : where_(std::move(where)), home_(std::move(home)), seams_(std::move(seams)) {}
+HelpActions::HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts)
+    : where_(std::move(where)), home_(std::move(home)), prompts_(prompts) {}
 
 void HelpActions::open_or_inform(QWidget* parent, const std::optional<std::filesystem::path>& file,
                                  const char* title, const char* missing_text) const {
     if (!file) {
-        seams_.inform(parent, tr_text(title), tr_text(missing_text));
+        prompts_.inform(parent, tr_text(title), tr_text(missing_text));
         return;
     }
-    if (!seams_.open_path(QString::fromStdString(file->string())))
+    if (!prompts_.open_path(QString::fromStdString(file->string())))
         get_logger("vtl.ui")->warn("The desktop could not open {}", file->string());
 }
 
@@ -41,7 +41,7 @@ void HelpActions::open_notices(QWidget* parent) const {
 }
 
 void HelpActions::open_tutorial(QWidget*) const {
-    if (!seams_.open_url(QString::fromUtf8(TUTORIAL_URL)))
+    if (!prompts_.open_url(QString::fromUtf8(TUTORIAL_URL)))
         get_logger("vtl.ui")->warn("The desktop could not open {}", TUTORIAL_URL);
 }
 
@@ -58,12 +58,13 @@ std::optional<std::vector<SampleInput>> HelpActions::prepare_sample(QWidget* par
     const QString title = tr_text("Open sample project");
     const auto sample = find_sample_project(where_);
     if (!sample) {
-        seams_.inform(parent, title, tr_text("The sample project is not included in this build."));
+        prompts_.inform(parent, title,
+                        tr_text("The sample project is not included in this build."));
         return std::nullopt;
     }
     const SampleCopyResult copy = prepare_sample_project(*sample, sample_target_dir(home_));
     if (!copy.ok()) {
-        seams_.warn(parent, title, QString::fromStdString(copy.error));
+        prompts_.warn(parent, title, QString::fromStdString(copy.error));
         return std::nullopt;
     }
     return sample_inputs(copy.folder);

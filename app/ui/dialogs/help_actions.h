@@ -8,6 +8,7 @@
 
 #include "shell/help_resources.h"
 #include "ui/dialogs/dialog_seams.h"
+#include "ui/user_prompts.h"
 
 class QIcon;
 class QWidget;
@@ -17,8 +18,7 @@ namespace vf {
 class HelpActions {
 public:
     // `home`: the user's home folder (the sample is copied into its Documents folder).
-    HelpActions(ResourceLocations where, std::filesystem::path home,
-                DialogSeams seams = DialogSeams::standard());
+    HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts);
 
     void open_user_guide(QWidget* parent) const;
     void open_notices(QWidget* parent) const;
@@ -36,7 +36,7 @@ private:
 
     ResourceLocations where_;
     std::filesystem::path home_;
-    DialogSeams seams_;
+    UserPrompts& prompts_;
 };
 
 }  // namespace vf

@@ -15,16 +15,13 @@
 #include <filesystem>
 
 #include "i18n/i18n.h"
+#include "ui/qt_strings.h"
 #include "utils/log.h"
 #include "utils/write_file.h"
 
 namespace vf {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string csv_field(const std::string& value) {
     if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
@@ -59,10 +56,12 @@ std::string scene_list_csv(const std::vector<StoryScene>& scenes) {
     return csv;
 }
 
-StoryBuilderDialog::StoryBuilderDialog(const QString& start_folder, QWidget* parent)
+StoryBuilderDialog::StoryBuilderDialog(UserPrompts& prompts, const QString& start_folder,
+                                       QWidget* parent)
     : QDialog(parent),
       start_folder_(start_folder.isEmpty() ? QDir::home().filePath(QStringLiteral("Documents"))
-                                           : start_folder) {
+                                           : start_folder),
+      prompts_(prompts) {
     setWindowTitle(t(QString::fromUtf8(TITLE)));
     resize(980, 700);
     build_layout();
@@ -215,21 +214,21 @@ void StoryBuilderDialog::save() {
     const QString title = t(QString::fromUtf8(TITLE));
     if (scenes_.empty()) {
         const bool blank = input_->toPlainText().trimmed().isEmpty();
-        seams_.inform(this, title,
-                      blank ? t(QStringLiteral("Paste the narration text first."))
-                            : t(QStringLiteral("The text has no words to make scenes of.")));
+        prompts_.inform(this, title,
+                        blank ? t(QStringLiteral("Paste the narration text first."))
+                              : t(QStringLiteral("The text has no words to make scenes of.")));
         return;
     }
     const QString proposed = QDir(start_folder_).filePath(QStringLiteral("story.txt"));
-    const QString path = seams_.choose_save_file(this, t(QStringLiteral("Save story.txt")),
-                                                 proposed, t(QStringLiteral("story (*.txt)")));
+    const QString path = prompts_.save_file(this, t(QStringLiteral("Save story.txt")), proposed,
+                                            t(QStringLiteral("story (*.txt)")));
     if (path.isEmpty()) return;
     if (!write_files(path)) return;
     if (use_box_->isChecked()) emit storySaved(path);
-    seams_.inform(this, title,
-                  t(QStringLiteral("Saved {count} scenes to {path}."))
-                      .replace(QStringLiteral("{count}"), QString::number(scenes_.size()))
-                      .replace(QStringLiteral("{path}"), path));
+    prompts_.inform(this, title,
+                    t(QStringLiteral("Saved {count} scenes to {path}."))
+                        .replace(QStringLiteral("{count}"), QString::number(scenes_.size()))
+                        .replace(QStringLiteral("{path}"), path));
     accept();
 }
 
@@ -243,7 +242,7 @@ bool StoryBuilderDialog::write_files(const QString& path) {
                                   scene_list_csv(scenes_));
     } catch (const std::exception& e) {
         get_logger("vtl.ui")->warn("Story file not saved: {}", e.what());
-        seams_.warn(this, t(QString::fromUtf8(TITLE)), qs(e.what()));
+        prompts_.warn(this, t(QString::fromUtf8(TITLE)), qs(e.what()));
         return false;
     }
     get_logger("vtl.ui")->info("Story file saved: {} ({} scenes)", story_path.string(),

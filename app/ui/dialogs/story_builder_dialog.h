@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "story/story_split.h"
-#include "ui/dialogs/dialog_seams.h"
+#include "ui/user_prompts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,9 +28,9 @@ class StoryBuilderDialog : public QDialog {
     Q_OBJECT
 public:
     // `start_folder`: where saving starts; empty for the user's Documents folder.
-    explicit StoryBuilderDialog(const QString& start_folder = {}, QWidget* parent = nullptr);
+    explicit StoryBuilderDialog(UserPrompts& prompts, const QString& start_folder = {},
+                                QWidget* parent = nullptr);
 
-    void set_seams(DialogSeams seams) { seams_ = std::move(seams); }
     void set_text(const QString& text);
     const std::vector<StoryScene>& scenes() const { return scenes_; }
 
@@ -48,7 +48,7 @@ private:
     bool write_files(const QString& path);
 
     QString start_folder_;
-    DialogSeams seams_ = DialogSeams::standard();
+    UserPrompts& prompts_;
     std::vector<StoryScene> scenes_;
 
     QPlainTextEdit* input_ = nullptr;

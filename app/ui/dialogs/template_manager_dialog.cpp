@@ -15,17 +15,14 @@
 #include "capcut/draft_cloner.h"
 #include "capcut/template_manager.h"
 #include "i18n/i18n.h"
-#include "ui/dialogs/export_dialog.h"
+#include "ui/dialogs/export_texts.h"
+#include "ui/qt_strings.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 
 namespace vf {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const QString DASH = QStringLiteral("—");
 
@@ -53,8 +50,9 @@ const QStringList TemplateManagerDialog::COLUMNS = {
     QStringLiteral("Aspect"),       QStringLiteral("Last Modified"),
     QStringLiteral("Size"),         QStringLiteral("Status")};
 
-TemplateManagerDialog::TemplateManagerDialog(TemplateManager& manager, QWidget* parent)
-    : QDialog(parent), manager_(manager) {
+TemplateManagerDialog::TemplateManagerDialog(TemplateManager& manager, UserPrompts& prompts,
+                                             QWidget* parent)
+    : QDialog(parent), manager_(manager), prompts_(prompts) {
     setWindowTitle(t(QStringLiteral("CapCut Template Manager")));
     resize(860, 520);
     build_layout();
@@ -177,7 +175,7 @@ void TemplateManagerDialog::show_details() {
 }
 
 void TemplateManagerDialog::add_template() {
-    const QString folder = seams_.choose_folder(
+    const QString folder = prompts_.choose_folder(
         this, t(QStringLiteral("Select CapCut project folder")), qs(default_drafts_dir()));
     if (folder.isEmpty()) return;
     const TemplateInfo info = manager_.add_template(folder.toStdString());

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "ui/dialogs/dialog_seams.h"
+#include "ui/user_prompts.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -20,9 +20,9 @@ public:
     // Column headings in English, in order; shown translated.
     static const QStringList COLUMNS;
 
-    explicit TemplateManagerDialog(TemplateManager& manager, QWidget* parent = nullptr);
+    TemplateManagerDialog(TemplateManager& manager, UserPrompts& prompts,
+                          QWidget* parent = nullptr);
 
-    void set_seams(DialogSeams seams) { seams_ = std::move(seams); }
     // The path held by the selected row, or an empty text.
     QString selected_path() const;
 
@@ -43,7 +43,7 @@ private:
     void select_path(const QString& path);
 
     TemplateManager& manager_;
-    DialogSeams seams_ = DialogSeams::standard();
+    UserPrompts& prompts_;
     QTableWidget* table_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
 };

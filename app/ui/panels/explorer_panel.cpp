@@ -33,7 +33,7 @@ void fill(QListWidget* list, const std::vector<std::string>& names) {
 
 }  // namespace
 
-ExplorerPanel::ExplorerPanel(QWidget* parent) : QWidget(parent) {
+ExplorerPanel::ExplorerPanel(UserPrompts& prompts, QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -52,7 +52,7 @@ ExplorerPanel::ExplorerPanel(QWidget* parent) : QWidget(parent) {
         {KIND_IMAGES, "Visuals folder (Images / Videos)"},
     }};
     for (size_t i = 0; i < kinds.size(); ++i) {
-        slots_[i] = new FileSlot(kinds[i].first, t(QString(kinds[i].second)), this);
+        slots_[i] = new FileSlot(kinds[i].first, t(QString(kinds[i].second)), prompts, this);
         connect(slots_[i], &FileSlot::fileSelected, this, &ExplorerPanel::fileSelected);
         layout->addWidget(slots_[i]);
     }
@@ -69,10 +69,6 @@ FileSlot* ExplorerPanel::slot(InputKind kind) const {
     for (auto* s : slots_)
         if (s->kind() == kind) return s;
     return nullptr;
-}
-
-void ExplorerPanel::set_chooser(const PathChooser& chooser) {
-    for (auto* s : slots_) s->set_chooser(chooser);
 }
 
 void ExplorerPanel::update_from_project(const Project& project, const Statistics& stats) {

@@ -17,11 +17,11 @@ struct Statistics;
 class ExplorerPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ExplorerPanel(QWidget* parent = nullptr);
+    // The slots' choosers open through `prompts`.
+    explicit ExplorerPanel(UserPrompts& prompts, QWidget* parent = nullptr);
 
     void update_from_project(const Project& project, const Statistics& stats);
     FileSlot* slot(InputKind kind) const;
-    void set_chooser(const PathChooser& chooser);
     QListWidget* missing_list() const { return missing_; }
     QListWidget* unused_list() const { return unused_; }
     QTabWidget* tabs() const { return tabs_; }

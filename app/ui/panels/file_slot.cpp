@@ -1,13 +1,13 @@
 #include "ui/panels/file_slot.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
+#include "ui/user_prompts.h"
 
 namespace vf {
 
@@ -31,14 +31,8 @@ QString file_filter(InputKind kind) {
 
 }  // namespace
 
-QString choose_with_dialog(QWidget* parent, InputKind kind, const QString& title,
-                           const QString& filter) {
-    if (kind == KIND_IMAGES) return QFileDialog::getExistingDirectory(parent, title);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
-}
-
-FileSlot::FileSlot(InputKind kind, const QString& title, QWidget* parent)
-    : QFrame(parent), kind_(kind), title_(title) {
+FileSlot::FileSlot(InputKind kind, const QString& title, UserPrompts& prompts, QWidget* parent)
+    : QFrame(parent), kind_(kind), title_(title), prompts_(prompts) {
     setObjectName("FileSlot");
     setFrameShape(QFrame::StyledPanel);
     setCursor(Qt::PointingHandCursor);
@@ -54,9 +48,6 @@ FileSlot::FileSlot(InputKind kind, const QString& title, QWidget* parent)
     value_->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(value_);
-    chooser_ = [this](InputKind k, const QString& t, const QString& f) {
-        return choose_with_dialog(this, k, t, f);
-    };
     set_path(std::nullopt);
 }
 
@@ -91,7 +82,9 @@ void FileSlot::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
     const QString title = kind_ == KIND_IMAGES ? t(QString("Choose images folder"))
                                                : t(QString("Choose")) + ": " + title_;
-    const QString chosen = chooser_(kind_, title, file_filter(kind_));
+    const QString chosen = kind_ == KIND_IMAGES
+                               ? prompts_.choose_folder(this, title, QString())
+                               : prompts_.open_file(this, title, file_filter(kind_));
     if (!chosen.isEmpty())
         emit fileSelected(QString::fromUtf8(input_kind_name(kind_).data()), chosen);
 }

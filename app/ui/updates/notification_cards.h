@@ -3,10 +3,9 @@
 // the progress of an in-app update. They are child widgets drawn over the window's
 // content, never dialogs, so the user keeps working while they are shown.
 #include <QFrame>
-#include <QUrl>
-#include <functional>
 #include <vector>
 
+#include "ui/user_prompts.h"
 #include "updates/announcements.h"
 
 class QLabel;
@@ -43,13 +42,12 @@ class MessageCard : public NotificationCard {
     Q_OBJECT
 public:
     static constexpr int WIDTH = 360;
-    MessageCard(const Message& message, QWidget* window);
-    // How a link is opened; the desktop browser by default.
-    void set_url_opener(std::function<void(const QUrl&)> opener) { open_url_ = std::move(opener); }
+    // The link button opens its address through `prompts`.
+    MessageCard(const Message& message, UserPrompts& prompts, QWidget* window);
 
 private:
     QString url_;
-    std::function<void(const QUrl&)> open_url_;
+    UserPrompts& prompts_;
 };
 
 class UpdateCard : public NotificationCard {

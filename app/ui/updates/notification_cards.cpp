@@ -1,6 +1,5 @@
 #include "ui/updates/notification_cards.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -90,10 +89,10 @@ bool NotificationCard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-MessageCard::MessageCard(const Message& message, QWidget* window)
+MessageCard::MessageCard(const Message& message, UserPrompts& prompts, QWidget* window)
     : NotificationCard(window, "messageCard", "#7b5cff", WIDTH),
       url_(QString::fromStdString(message.button_url)),
-      open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+      prompts_(prompts) {
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(rich_title("📣 ", tr_text("A message from Velnor")), this);
     title->setTextFormat(Qt::RichText);
@@ -131,7 +130,7 @@ MessageCard::MessageCard(const Message& message, QWidget* window)
         auto* link = make_button(label, this);
         link->setObjectName("messageLinkButton");
         connect(link, &QPushButton::clicked, this, [this] {
-            open_url_(QUrl(url_));
+            prompts_.open_url(url_);
             dismiss();
         });
         buttons->addWidget(link);

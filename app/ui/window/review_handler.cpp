@@ -1,12 +1,12 @@
-// The review of doubtful cuts: stepping through the inspector's review queue, hearing
-// each cut, and accepting a decision as the user's own.
+#include "ui/window/review_handler.h"
+
+#include <QAction>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMainWindow>
 #include <QStatusBar>
-#include <QUndoStack>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <memory>
@@ -17,11 +17,10 @@
 #include "preview/playback_controller.h"
 #include "shell/app_context.h"
 #include "timeline/edit_commands.h"
-#include "ui/main_window.h"
 #include "ui/panels/inspector_panel.h"
-#include "ui/shortcuts.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
+#include "ui/window/action_registry.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -39,40 +38,50 @@ std::shared_ptr<spdlog::logger> log() {
 
 }  // namespace
 
-void MainWindow::build_review_actions() {
-    act_next_review =
-        make_action("Next Cut to Review", shortcut_list({"N"}), &MainWindow::on_next_review);
-    act_prev_review = make_action("Previous Cut to Review", shortcut_list({"Shift+N"}),
-                                  &MainWindow::on_prev_review);
-    act_play_review =
-        make_action("Play Around Cut", shortcut_list({"P"}), &MainWindow::on_play_review);
-    act_accept_match = make_action("Accept Match", shortcut_list({"Ctrl+Return", "Ctrl+Enter"}),
-                                   &MainWindow::on_accept_current);
-    addActions({act_next_review, act_prev_review, act_play_review, act_accept_match});
-    QMenu* review = menuBar()->addMenu(t(QString("&Review")));
-    review->addActions({act_next_review, act_prev_review, act_play_review});
-    review->addSeparator();
-    review->addAction(act_accept_match);
-
-    review_label_ = new QLabel(this);
-    review_label_->setVisible(false);
-    statusBar()->insertPermanentWidget(0, review_label_);
-    connect(inspector_, &InspectorPanel::reviewChanged, this, &MainWindow::on_review_changed);
-    connect(inspector_, &InspectorPanel::acceptRequested, this, &MainWindow::on_accept_match);
-    inspector_->set_matcher(context_.matcher.get());
+ReviewHandler::ReviewHandler(QMainWindow& window, ProjectController& controller,
+                             PlaybackController& playback, const SceneMatcher* matcher,
+                             ReviewWidgets widgets)
+    : window_(window),
+      controller_(controller),
+      playback_(playback),
+      matcher_(matcher),
+      widgets_(widgets) {
+    widgets_.inspector->set_matcher(matcher);
+    connect(widgets_.inspector, &InspectorPanel::reviewChanged, this,
+            &ReviewHandler::on_review_changed);
+    connect(widgets_.inspector, &InspectorPanel::acceptRequested, this,
+            &ReviewHandler::on_accept_match);
 }
 
-void MainWindow::find_close_runner_ups() {
+void ReviewHandler::connect_actions(const ActionRegistry& actions) {
+    const auto on = [&actions, this](ActionId id, void (ReviewHandler::*slot)()) {
+        connect(actions.get(id), &QAction::triggered, this, slot);
+    };
+    on(ActionId::NextReview, &ReviewHandler::on_next_review);
+    on(ActionId::PrevReview, &ReviewHandler::on_prev_review);
+    on(ActionId::PlayReview, &ReviewHandler::on_play_review);
+    on(ActionId::AcceptMatch, &ReviewHandler::on_accept_current);
+}
+
+ReviewHandler::~ReviewHandler() {
+    if (runner_up_cancel_) runner_up_cancel_->store(true);
+}
+
+void ReviewHandler::message(const QString& text, int timeout_ms) {
+    window_.statusBar()->showMessage(text, timeout_ms);
+}
+
+void ReviewHandler::find_close_runner_ups() {
     // A search still running for an earlier build or load answers a question nobody asks.
     if (runner_up_cancel_) runner_up_cancel_->store(true);
     runner_up_cancel_.reset();
-    const Project& project = controller_->project();
-    if (!context_.matcher) return;
-    const double threshold = context_.matcher->threshold;
+    const Project& project = controller_.project();
+    if (!matcher_) return;
+    const double threshold = matcher_->threshold;
     if (runner_up_pairs(project.scenes, project.matches, threshold) <= RUNNER_UP_PAIRS_INLINE) {
         QElapsedTimer timer;
         timer.start();
-        inspector_->set_close_runner_ups(vf::find_close_runner_ups(
+        widgets_.inspector->set_close_runner_ups(vf::find_close_runner_ups(
             project.subtitles, project.scenes, project.matches, threshold));
         log()->debug("Review queue: runners-up checked in {} ms", timer.elapsed());
         return;
@@ -86,7 +95,7 @@ void MainWindow::find_close_runner_ups() {
         watcher->deleteLater();
         if (cancel->load() || runner_up_cancel_ != cancel) return;
         runner_up_cancel_.reset();
-        inspector_->set_close_runner_ups(watcher->result());
+        widgets_.inspector->set_close_runner_ups(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([subtitles = project.subtitles, scenes = project.scenes,
                                           matches = project.matches, threshold, cancel] {
@@ -95,26 +104,26 @@ void MainWindow::find_close_runner_ups() {
     message(t(QString("Checking close runners-up for the review...")), 3000);
 }
 
-void MainWindow::on_review_changed(int count) {
-    const bool built = !controller_->project().matches.empty();
-    review_label_->setVisible(built);
-    review_label_->setText(
+void ReviewHandler::on_review_changed(int count) {
+    const bool built = !controller_.project().matches.empty();
+    widgets_.count_label->setVisible(built);
+    widgets_.count_label->setText(
         count == 1
             ? t(QString("1 cut to review"))
             : t(QString("{count} cuts to review")).replace("{count}", QString::number(count)));
 }
 
-void MainWindow::on_next_review() {
+void ReviewHandler::on_next_review() {
     step_review(true);
 }
 
-void MainWindow::on_prev_review() {
+void ReviewHandler::on_prev_review() {
     step_review(false);
 }
 
-void MainWindow::step_review(bool forward) {
-    const ReviewQueue& queue = inspector_->review_queue();
-    const auto from = inspector_->current_row();
+void ReviewHandler::step_review(bool forward) {
+    const ReviewQueue& queue = widgets_.inspector->review_queue();
+    const auto from = widgets_.inspector->current_row();
     const auto entry = forward ? queue.next_after(from) : queue.previous_before(from);
     if (!entry) {
         message(t(QString(queue.size() == 0 ? "No cuts to review" : "No more cuts to review")),
@@ -124,33 +133,33 @@ void MainWindow::step_review(bool forward) {
     go_to_review(entry->row);
 }
 
-void MainWindow::go_to_review(size_t row) {
-    const Project& project = controller_->project();
+void ReviewHandler::go_to_review(size_t row) {
+    const Project& project = controller_.project();
     if (row >= project.subtitles.size()) return;
     const Subtitle& subtitle = project.subtitles[row];
-    inspector_dock_->raise();
-    inspector_->select_row(row);
+    widgets_.inspector_dock->raise();
+    widgets_.inspector->select_row(row);
     // The clip the subtitle opens, or the one it falls in.
-    const Clip* clip = controller_->model().clip_at(subtitle.start + TIME_TOLERANCE);
-    timeline_->canvas()->select(clip ? clip->id : std::string());
-    timeline_->canvas()->update();
-    seek(subtitle.start);
+    const Clip* clip = controller_.model().clip_at(subtitle.start + TIME_TOLERANCE);
+    widgets_.timeline->canvas()->select(clip ? clip->id : std::string());
+    widgets_.timeline->canvas()->update();
+    playback_.seek(subtitle.start);
 }
 
-void MainWindow::on_play_review() {
-    const Project& project = controller_->project();
-    const auto row = inspector_->current_row();
-    const double cut = row ? project.subtitles[*row].start : playback_->position();
-    playback_->play_around(cut, REVIEW_PLAY_MARGIN_S);
+void ReviewHandler::on_play_review() {
+    const Project& project = controller_.project();
+    const auto row = widgets_.inspector->current_row();
+    const double cut = row ? project.subtitles[*row].start : playback_.position();
+    playback_.play_around(cut, REVIEW_PLAY_MARGIN_S);
 }
 
-void MainWindow::on_accept_current() {
-    if (const auto row = inspector_->current_row())
-        on_accept_match(controller_->project().subtitles[*row].index);
+void ReviewHandler::on_accept_current() {
+    if (const auto row = widgets_.inspector->current_row())
+        on_accept_match(controller_.project().subtitles[*row].index);
 }
 
-void MainWindow::on_accept_match(int subtitle_index) {
-    Project& project = controller_->project();
+void ReviewHandler::on_accept_match(int subtitle_index) {
+    Project& project = controller_.project();
     const MatchResult* match = project.match_for_subtitle(subtitle_index);
     if (!match || match->manual) return;
     const Subtitle* subtitle = nullptr;
@@ -158,7 +167,7 @@ void MainWindow::on_accept_match(int subtitle_index) {
         if (s.index == subtitle_index) subtitle = &s;
     if (!subtitle) return;
     // What the timeline shows at the subtitle is what the user heard and saw.
-    const Clip* clip = controller_->model().clip_at(subtitle->start + TIME_TOLERANCE);
+    const Clip* clip = controller_.model().clip_at(subtitle->start + TIME_TOLERANCE);
     std::optional<int> scene =
         clip && clip->scene > 0 ? std::optional<int>(clip->scene) : match->scene_number;
     if (!scene) {
@@ -168,8 +177,8 @@ void MainWindow::on_accept_match(int subtitle_index) {
     std::optional<std::string> image =
         clip ? std::optional<std::string>(clip->image) : match->image;
     if (image && image->empty()) image.reset();
-    controller_->undo_stack().push(
-        new AcceptMatchCommand(controller_->model(), *match, *scene, std::move(image)));
+    controller_.undo_stack().push(
+        new AcceptMatchCommand(controller_.model(), *match, *scene, std::move(image)));
     message(t(QString("Subtitle #{subtitle} accepted as Scene {scene}"))
                 .replace("{subtitle}", QString::number(subtitle_index + 1))
                 .replace("{scene}", QString::number(*scene)),

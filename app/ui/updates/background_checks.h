@@ -14,6 +14,7 @@
 
 #include "shell/config.h"
 #include "ui/updates/notification_cards.h"
+#include "ui/user_prompts.h"
 #include "updates/check_scheduler.h"
 #include "updates/update_threads.h"
 
@@ -31,10 +32,8 @@ inline constexpr int UPDATE_MODAL_DELAY_MS = 2000;
 inline constexpr int MESSAGE_MODAL_DELAY_MS = 3000;
 inline constexpr unsigned long DOWNLOAD_WAIT_MS = 5000;
 
-enum class UpdateChoice { Accept, Later, Skip };
-
-// Everything the checks do outside themselves. standard() gives the real program's;
-// tests replace single entries.
+// Everything the checks do outside themselves apart from talking to the user (that goes
+// through UserPrompts). standard() gives the real program's; tests replace single entries.
 struct BackgroundCheckHooks {
     // Run on worker threads; they must not touch the window.
     UpdateCheckThread::Work check_update;
@@ -43,9 +42,6 @@ struct BackgroundCheckHooks {
     // Run on the GUI thread.
     std::function<bool()> self_update_supported;
     std::function<QWidget*()> active_modal;
-    std::function<UpdateChoice(const UpdateInfo&, bool in_place)> ask_update;
-    std::function<void()> show_up_to_date;
-    std::function<void(const std::string& url)> open_url;
     // The window's normal close path; false when the user refused to close.
     std::function<bool()> close_window;
     std::function<void(const std::filesystem::path& installer, const UpdateInfo&)> start_installer;
@@ -59,8 +55,9 @@ class BackgroundChecks : public QObject {
     Q_OBJECT
 public:
     // The update folder is "updates" in the configuration folder.
+    // `prompts` must outlive the checks.
     BackgroundChecks(
-        QWidget* window, ConfigManager& config, BackgroundCheckHooks hooks,
+        QWidget* window, ConfigManager& config, UserPrompts& prompts, BackgroundCheckHooks hooks,
         std::shared_ptr<CheckScheduler> scheduler = std::make_shared<QtCheckScheduler>());
     ~BackgroundChecks() override;
 
@@ -82,9 +79,11 @@ public:
 
 private:
     bool modal_open() const;
+    void open_url(const std::string& url);
 
     QWidget* window_;
     ConfigManager& config_;
+    UserPrompts& prompts_;
     BackgroundCheckHooks hooks_;
     std::shared_ptr<CheckScheduler> scheduler_;
     std::filesystem::path update_dir_;

@@ -1,10 +1,6 @@
 #include "ui/updates/background_checks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QUrl>
 #include <QWidget>
 
 #include "i18n/i18n.h"
@@ -20,33 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString fill(QString text, const QString& name, const QString& value) {
-    return text.replace("{" + name + "}", value);
-}
-
 QString tr_text(const char* english) {
     return QString::fromStdString(t(english));
-}
-
-UpdateChoice ask_with_message_box(QWidget* window, const UpdateInfo& info, bool in_place) {
-    QMessageBox box(window);
-    box.setIcon(QMessageBox::Information);
-    box.setWindowTitle(tr_text("New version available"));
-    QString text = tr_text("{app} {version} is available (you have {current}).");
-    text = fill(fill(fill(text, "app", APP_NAME), "version", QString::fromStdString(info.version)),
-                "current", APP_VERSION);
-    box.setText(text);
-    box.setTextFormat(Qt::PlainText);
-    if (!info.notes.empty()) box.setInformativeText(QString::fromStdString(info.notes));
-    QPushButton* accept =
-        box.addButton(tr_text(in_place ? "Update now" : "Download"), QMessageBox::AcceptRole);
-    box.addButton(tr_text("Later"), QMessageBox::RejectRole);
-    QPushButton* skip = box.addButton(tr_text("Skip this version"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(accept);
-    box.exec();
-    if (box.clickedButton() == accept) return UpdateChoice::Accept;
-    if (box.clickedButton() == skip) return UpdateChoice::Skip;
-    return UpdateChoice::Later;
 }
 
 }  // namespace
@@ -70,17 +41,6 @@ BackgroundCheckHooks BackgroundCheckHooks::standard(QWidget* window, const Updat
         return ::vf::self_update_supported(current_platform(), is_packaged_build(exe), exe);
     };
     h.active_modal = [] { return QApplication::activeModalWidget(); };
-    h.ask_update = [window](const UpdateInfo& info, bool in_place) {
-        return ask_with_message_box(window, info, in_place);
-    };
-    h.show_up_to_date = [window] {
-        QMessageBox::information(
-            window, tr_text("Check for Updates"),
-            fill(tr_text("You are using the latest version ({version})."), "version", APP_VERSION));
-    };
-    h.open_url = [](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    };
     h.close_window = [window] { return window->close(); };
     h.start_installer = [log_dir](const fs::path& installer, const UpdateInfo&) {
         install(installer, InstallTarget::current(log_dir));
@@ -89,12 +49,13 @@ BackgroundCheckHooks BackgroundCheckHooks::standard(QWidget* window, const Updat
     return h;
 }
 
-BackgroundChecks::BackgroundChecks(QWidget* window, ConfigManager& config,
+BackgroundChecks::BackgroundChecks(QWidget* window, ConfigManager& config, UserPrompts& prompts,
                                    BackgroundCheckHooks hooks,
                                    std::shared_ptr<CheckScheduler> scheduler)
     : QObject(window),
       window_(window),
       config_(config),
+      prompts_(prompts),
       hooks_(std::move(hooks)),
       scheduler_(std::move(scheduler)),
       update_dir_(config.config_dir() / "updates") {}
@@ -115,6 +76,10 @@ BackgroundChecks::~BackgroundChecks() {
 
 bool BackgroundChecks::modal_open() const {
     return hooks_.active_modal && hooks_.active_modal() != nullptr;
+}
+
+void BackgroundChecks::open_url(const std::string& url) {
+    prompts_.open_url(QString::fromStdString(url));
 }
 
 void BackgroundChecks::start_update_check(bool manual) {
@@ -167,9 +132,7 @@ void BackgroundChecks::on_messages(const MessageList& messages) {
     config_.config().seen_messages = remember_seen(config_.config().seen_messages, pick.mark_seen);
     config_.save();
     get_logger("vtl.messages")->info("Showing Velnor message {}", pick.message->id);
-    auto* card = new MessageCard(*pick.message, window_);
-    card->set_url_opener(
-        [this](const QUrl& url) { hooks_.open_url(url.toString().toStdString()); });
+    auto* card = new MessageCard(*pick.message, prompts_, window_);
     connect(card, &MessageCard::closed, this, [this] { message_card_ = nullptr; });
     message_card_ = card;
     card->show();
@@ -177,7 +140,10 @@ void BackgroundChecks::on_messages(const MessageList& messages) {
 
 void BackgroundChecks::on_update_checked(const MaybeUpdateInfo& info, bool manual) {
     if (!info) {
-        if (manual && hooks_.show_up_to_date) hooks_.show_up_to_date();
+        if (manual)
+            prompts_.inform(window_, tr_text("Check for Updates"),
+                            tr_text("You are using the latest version ({version}).")
+                                .replace("{version}", APP_VERSION));
         return;
     }
     if (!manual) {
@@ -192,12 +158,14 @@ void BackgroundChecks::on_update_checked(const MaybeUpdateInfo& info, bool manua
     update_shown_version_ = info->version;
     const bool in_place =
         info->package.has_value() && hooks_.self_update_supported && hooks_.self_update_supported();
-    switch (hooks_.ask_update(*info, in_place)) {
+    const UpdateOffer offer{QString::fromStdString(info->version),
+                            QString::fromStdString(info->notes), in_place};
+    switch (prompts_.ask_update(window_, offer)) {
         case UpdateChoice::Accept:
             if (in_place) {
                 start_update_download(*info);
             } else {
-                hooks_.open_url(info->url);
+                open_url(info->url);
             }
             break;
         case UpdateChoice::Skip:
@@ -214,8 +182,7 @@ void BackgroundChecks::start_update_download(const UpdateInfo& info) {
     auto* card = new UpdateCard(QString::fromStdString(info.version), window_);
     update_card_ = card;
     connect(card, &UpdateCard::closed, this, [this] { update_card_ = nullptr; });
-    connect(card, &UpdateCard::page_requested, this,
-            [this, url = info.url] { hooks_.open_url(url); });
+    connect(card, &UpdateCard::page_requested, this, [this, url = info.url] { open_url(url); });
     card->show();
 
     auto* thread = new UpdateDownloadThread(hooks_.download, *info.package, update_dir_, window_);
@@ -249,7 +216,7 @@ void BackgroundChecks::install_update(const fs::path& path, const UpdateInfo& in
         hooks_.start_installer(path, info);
     } catch (const UpdateError& e) {
         get_logger("vtl.updates")->error("Could not start the update: {}", e.what());
-        hooks_.open_url(info.url);
+        open_url(info.url);
     }
     hooks_.quit();
 }

@@ -1,13 +1,9 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
-#include <QDir>
+#include <QAction>
+#include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 #include <QSplitter>
-#include <QStatusBar>
-#include <algorithm>
 
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
@@ -23,22 +19,22 @@
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/search_panel.h"
 #include "ui/panels/statistics_panel.h"
+#include "ui/updates/background_checks.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
 #include "ui/widgets/timeline/thumbnail_source.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
+#include "ui/window/action_registry.h"
+#include "ui/window/build_handler.h"
+#include "ui/window/editing_handler.h"
+#include "ui/window/help_handler.h"
+#include "ui/window/project_handler.h"
+#include "ui/window/review_handler.h"
+#include "ui/window/template_handler.h"
 #include "utils/log.h"
 
 namespace vf {
-
-namespace {
-
-std::shared_ptr<spdlog::logger> log() {
-    return get_logger("vtl.ui");
-}
-
-}  // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<UserPrompts> prompts)
     : QMainWindow(parent),
@@ -50,8 +46,6 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
     playback_ = new PlaybackController(this);
     image_cache_ =
         new ImageCache(DEFAULT_BUDGET_BYTES, DEFAULT_THUMB_BUDGET_BYTES, DEFAULT_MAX_SIDE, this);
-    help_ = std::make_unique<HelpActions>(ResourceLocations::for_program(),
-                                          QDir::homePath().toStdString());
     template_manager_ = std::make_unique<TemplateManager>(
         TemplateSettings{config_.capcut_templates, config_.capcut_default_template,
                          [this] { context_.config_manager->save(); }});
@@ -62,22 +56,23 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
 
     build_central_area();
     build_docks();
-    build_actions();
-    build_menus();
-    build_toolbar();
+    actions_ = std::make_unique<ActionRegistry>(this, controller_->undo_stack());
+    bars_ = build_window_bars(
+        *this, *actions_,
+        {explorer_dock_, stats_dock_, search_dock_, inspector_dock_, console_dock_}, *prompts_);
+    create_handlers();
+    wire_actions();
     wire_signals();
     restore_window_state();
     controller_->autosave().start();
     refresh_all_panels();
-    reload_default_template();
-    log()->info("{} ready", APP_NAME);
+    templates_->reload_default_template();
+    get_logger("vtl.ui")->info("{} ready", APP_NAME);
     // A settings file that could not be read was kept aside; the user hears of it once.
     QMetaObject::invokeMethod(this, &MainWindow::show_config_problem, Qt::QueuedConnection);
 }
 
-MainWindow::~MainWindow() {
-    if (runner_up_cancel_) runner_up_cancel_->store(true);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::build_central_area() {
     splitter_ = new QSplitter(Qt::Vertical, this);
@@ -110,7 +105,7 @@ QDockWidget* MainWindow::add_dock(const char* title, QWidget* panel, Qt::DockWid
 }
 
 void MainWindow::build_docks() {
-    explorer_ = new ExplorerPanel(this);
+    explorer_ = new ExplorerPanel(*prompts_, this);
     explorer_dock_ =
         add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock");
 
@@ -128,49 +123,119 @@ void MainWindow::build_docks() {
     inspector_dock_->raise();
 }
 
+void MainWindow::create_handlers() {
+    UserPrompts& prompts = *prompts_;
+    project_ = std::make_unique<ProjectHandler>(*this, *controller_, *playback_, *timeline_,
+                                                config_, prompts, *bars_.recent_menu);
+    project_->rebuild_recent_menu();
+    build_ =
+        std::make_unique<BuildHandler>(*this, *controller_, *playback_, *timeline_, prompts,
+                                       BuildControls{bars_.build_button, bars_.cancel_build_button,
+                                                     actions_->get(ActionId::CancelBuild),
+                                                     bars_.cancel_build_slot, bars_.progress});
+    editing_ = std::make_unique<EditingHandler>(
+        *this, *controller_, *playback_, config_, prompts,
+        EditingPanels{timeline_, preview_, statistics_, search_, inspector_, search_dock_});
+    review_ = std::make_unique<ReviewHandler>(
+        *this, *controller_, *playback_, context_.matcher.get(),
+        ReviewWidgets{inspector_, inspector_dock_, timeline_, bars_.review_label});
+    templates_ = std::make_unique<TemplateHandler>(
+        *this, *template_manager_, *controller_, *context_.config_manager, prompts,
+        TemplateControls{bars_.template_button, bars_.export_button,
+                         actions_->get(ActionId::ExportCapCut)});
+    help_ = std::make_unique<HelpHandler>(*this, *context_.config_manager, *controller_, *playback_,
+                                          *project_, *build_, prompts);
+}
+
+void MainWindow::restore_window_state() {
+    const QVariant geometry = settings_.value("geometry");
+    if (geometry.typeId() == QMetaType::QByteArray) restoreGeometry(geometry.toByteArray());
+    const QVariant state = settings_.value("windowState");
+    if (state.typeId() == QMetaType::QByteArray) restoreState(state.toByteArray());
+}
+
+void MainWindow::give_timeline_context() {
+    timeline_->set_context(&controller_->model(), &controller_->undo_stack(),
+                           &controller_->project().images, thumbnails_, config_.fps);
+}
+
+QString MainWindow::waveform_label() const {
+    return build_->waveform_label();
+}
+
+void MainWindow::check_recovery() {
+    project_->check_recovery();
+}
+
+void MainWindow::open_path(const QString& path) {
+    project_->open_path(path);
+}
+
+void MainWindow::show_welcome(bool force) {
+    help_->show_welcome(force);
+}
+
+void MainWindow::set_background_checks(BackgroundChecks* checks) {
+    checks_ = checks;
+    checks_->setParent(this);
+}
+
+void MainWindow::on_check_updates() {
+    if (checks_) checks_->start_update_check(true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A download is abandoned even when the close is then refused.
+    if (checks_) checks_->shutdown();
+    if (!project_->confirm_discard()) {
+        event->ignore();
+        return;
+    }
+    playback_->stop();
+    controller_->shutdown(WAIT_BUILD_MS);
+    build_->wait_waveform_loaders();
+    image_cache_->shutdown(BuildHandler::WAIT_WAVEFORM_MS);
+    controller_->autosave().stop();
+    controller_->autosave().clear_lock();
+    settings_.setValue("geometry", saveGeometry());
+    settings_.setValue("windowState", saveState());
+    context_.config_manager->save();
+    console_->detach();
+    event->accept();
+}
+
+void MainWindow::wire_actions() {
+    const ActionRegistry& actions = *actions_;
+    project_->connect_actions(actions);
+    build_->connect_actions(actions);
+    editing_->connect_actions(actions);
+    review_->connect_actions(actions);
+    templates_->connect_actions(actions);
+    help_->connect_actions(actions);
+    connect(actions.get(ActionId::Quit), &QAction::triggered, this, &QWidget::close);
+    connect(actions.get(ActionId::CheckUpdates), &QAction::triggered, this,
+            &MainWindow::on_check_updates);
+    for (QAction* language : actions.get({ActionId::LanguageTurkish, ActionId::LanguageEnglish}))
+        connect(language, &QAction::triggered, this,
+                [this, language] { on_language_changed(language->data().toString()); });
+}
+
+// The handlers follow their own parts; these are the links between the parts.
 void MainWindow::wire_signals() {
     ProjectController* c = controller_;
     connect(c, &ProjectController::filesChanged, this, &MainWindow::refresh_all_panels);
     connect(c, &ProjectController::projectChanged, this, &MainWindow::on_project_changed);
-    connect(c, &ProjectController::buildStarted, this, &MainWindow::on_build_started);
-    connect(c, &ProjectController::buildProgress, this, &MainWindow::on_build_progress);
-    connect(c, &ProjectController::buildFinished, this, &MainWindow::on_build_finished);
-    connect(c, &ProjectController::buildFailed, this, &MainWindow::on_build_failed);
-    connect(c, &ProjectController::buildCancelled, this, &MainWindow::on_build_cancelled);
     connect(c, &ProjectController::statsChanged, this, &MainWindow::on_stats_changed);
-    connect(c, &ProjectController::dirtyChanged, this, &MainWindow::update_title);
-    connect(&c->autosave(), &AutosaveService::saved, this,
-            [this](const QString& path) { message(t(QString("Auto-saved: ")) + path, 3000); });
-    connect(explorer_, &ExplorerPanel::fileSelected, this, &MainWindow::on_file_selected);
+    connect(explorer_, &ExplorerPanel::fileSelected, build_.get(), &BuildHandler::on_file_selected);
     TimelineModel* model = &c->model();
     connect(model, &TimelineModel::matchesChanged, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
     connect(image_cache_, &ImageCache::imageReady, preview_->canvas(),
             qOverload<>(&QWidget::update));
-    connect(playback_, &PlaybackController::positionChanged, this, &MainWindow::on_position);
     connect(playback_, &PlaybackController::playStateChanged, preview_, &PreviewPanel::set_playing);
-    connect(playback_, &PlaybackController::durationChanged, this, &MainWindow::on_audio_duration);
-    connect(playback_, &PlaybackController::mediaError, this,
-            [this](const QString& text) { message(t(QString("Audio error: ")) + text, 6000); });
-    connect(playback_, &PlaybackController::statusMessage, this,
-            [this](const QString& text) { message(text, 4000); });
     connect(preview_, &PreviewPanel::playToggled, playback_, &PlaybackController::toggle);
     connect(preview_, &PreviewPanel::stopClicked, playback_, &PlaybackController::stop);
-    connect(preview_, &PreviewPanel::seekRequested, this, &MainWindow::seek);
-    connect(preview_, &PreviewPanel::prevSceneClicked, this, &MainWindow::on_prev_scene);
-    connect(preview_, &PreviewPanel::nextSceneClicked, this, &MainWindow::on_next_scene);
-    connect(timeline_, &TimelinePanel::seekRequested, this, &MainWindow::seek);
-    connect(timeline_, &TimelinePanel::replaceImageRequested, this, &MainWindow::on_replace_image);
-    connect(timeline_, &TimelinePanel::deleteRequested, this, &MainWindow::on_delete_clip);
-    connect(timeline_, &TimelinePanel::duplicateRequested, this, &MainWindow::on_duplicate_clip);
-    connect(timeline_, &TimelinePanel::insertRequested, this, &MainWindow::on_insert_image);
-    connect(timeline_, &TimelinePanel::shuttleRequested, this, &MainWindow::on_shuttle);
-    connect(timeline_, &TimelinePanel::playAroundRequested, this,
-            [this](double from, double to, double) { playback_->play_around((from + to) / 2); });
-    connect(search_, &SearchPanel::seekRequested, this, &MainWindow::seek);
-    connect(inspector_, &InspectorPanel::seekRequested, this, &MainWindow::seek);
-    connect(inspector_, &InspectorPanel::overrideRequested, this, &MainWindow::on_override_match);
 }
 
 void MainWindow::refresh_all_panels() {
@@ -181,40 +246,16 @@ void MainWindow::refresh_all_panels() {
     search_->set_project(&project);
     inspector_->set_project(&project);
     timeline_->set_images(&controller_->project().images);
-    build_button_->setEnabled(!controller_->is_building() && controller_->missing_inputs().empty());
-    update_export_enabled();
-    update_title();
-    update_start_hint();
-}
-
-// The drop hint stands while the project is empty and gives way once anything is in it.
-void MainWindow::update_start_hint() {
-    const QString hint = t(QString("Drop story.txt, subtitle.srt, voice.mp3 and images to begin"));
-    const Project& project = controller_->project();
-    const ProjectPaths& paths = project.paths;
-    const bool empty = !paths.story && !paths.subtitle && !paths.audio && !paths.images_dir &&
-                       project.timeline.clips.empty();
-    const QString shown = statusBar()->currentMessage();
-    if (empty && shown.isEmpty())
-        message(hint);
-    else if (!empty && shown == hint)
-        statusBar()->clearMessage();
-}
-
-void MainWindow::give_timeline_context() {
-    timeline_->set_context(&controller_->model(), &controller_->undo_stack(),
-                           &controller_->project().images, thumbnails_, config_.fps);
-}
-
-double MainWindow::display_duration() const {
-    const Project& project = controller_->project();
-    return std::max(controller_->model().duration(), project.audio_duration);
+    build_->update_build_enabled();
+    templates_->update_export_enabled();
+    project_->update_title();
+    project_->update_start_hint();
 }
 
 void MainWindow::on_project_changed() {
     Project& project = controller_->project();
     image_cache_->clear();
-    const double duration = display_duration();
+    const double duration = editing_->display_duration();
     preview_->canvas()->set_sources(&controller_->model(), &project.subtitles, &project.images,
                                     image_cache_);
     give_timeline_context();
@@ -226,46 +267,31 @@ void MainWindow::on_project_changed() {
     const double playhead = project.view.playhead;
     if (project.view.zoom > 0) timeline_->canvas()->set_zoom(project.view.zoom);
     timeline_->canvas()->set_offset(project.view.scroll);
-    restore_project_window_state();
+    project_->restore_project_window_state();
     playback_->seek(playhead);
-    start_waveform();
+    build_->start_waveform();
     refresh_all_panels();
-    // Once per build or load: the costly part of the review queue.
-    find_close_runner_ups();
+    review_->find_close_runner_ups();
 }
 
 void MainWindow::on_stats_changed(const Statistics& stats) {
     statistics_->update_stats(stats);
     explorer_->update_from_project(controller_->project(), stats);
-    update_export_enabled();
+    templates_->update_export_enabled();
 }
 
-void MainWindow::update_export_enabled() {
-    const bool usable = template_manager_->has_valid_default();
-    const bool ready = !controller_->project().timeline.clips.empty();
-    export_button_->setEnabled(usable && ready);
-    act_export_capcut->setEnabled(usable && ready);
-    const auto current = usable ? template_manager_->default_template(false) : std::nullopt;
-    template_button_->setText(current
-                                  ? t(QString("Template: ")) + QString::fromStdString(current->name)
-                                  : t(QString("Choose Template")));
+void MainWindow::on_language_changed(const QString& code) {
+    if (code.toStdString() == config_.language) return;
+    config_.language = code.toStdString();
+    context_.config_manager->save();
+    prompts_->inform(this, t(QString("Language")),
+                     t(QString("Restart the application to apply the language change.")));
 }
 
-void MainWindow::update_title() {
-    const auto& path = controller_->project_path();
-    QString name =
-        path ? QFileInfo(QString::fromStdString(*path)).fileName() : t(QString("Untitled"));
-    if (controller_->dirty()) name += "*";
-    setWindowTitle(name + QString::fromUtf8(" \u2014 ") + APP_NAME + QString::fromUtf8(" \u00b7 ") +
-                   PUBLISHER);
-}
-
-void MainWindow::message(const QString& text, int timeout_ms) {
-    statusBar()->showMessage(text, timeout_ms);
-}
-
-void MainWindow::show_box(MessageKind kind, const QString& title, const QString& text) {
-    prompts_->show_message(this, kind, title, text);
+void MainWindow::show_config_problem() {
+    const std::string& problem = context_.config_manager->load_problem();
+    if (problem.empty()) return;
+    prompts_->warn(this, t(QString("Settings")), QString::fromStdString(problem));
 }
 
 }  // namespace vf
