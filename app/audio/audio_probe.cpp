@@ -24,7 +24,7 @@ bool merge_audio_files(const std::vector<std::string>& paths, const std::string&
         writer.finish();
         return true;
     } catch (const std::exception& e) {
-        get_logger("vtl.audio")->error("Failed to merge audio files: {}", e.what());
+        get_logger("velnor-fenzo.audio")->error("Failed to merge audio files: {}", e.what());
         return false;
     }
 }

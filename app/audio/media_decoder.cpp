@@ -173,7 +173,7 @@ std::optional<double> audio_duration(const std::string& path) {
         if (frames == 0) return std::nullopt;
         return static_cast<double>(frames) / QT_DECODE_RATE;
     } catch (const std::exception& e) {
-        get_logger("vtl.audio")->error("{}", e.what());
+        get_logger("velnor-fenzo.audio")->error("{}", e.what());
         return std::nullopt;
     }
 }

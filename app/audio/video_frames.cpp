@@ -116,19 +116,20 @@ QImage grab_video_frame(const std::string& path, int timeout_ms) {
         player.stop();
         player.setVideoSink(nullptr);
     }
-    if (held.isNull()) get_logger("vtl.audio")->warn("Video thumbnail failed for {}", path);
+    if (held.isNull())
+        get_logger("velnor-fenzo.audio")->warn("Video thumbnail failed for {}", path);
     return held;
 }
 
 QImage grab_last_video_frame(const std::string& path, int timeout_ms) {
     if (!ready_for_frames()) {
-        get_logger("vtl.audio")->warn("Last frame failed for {}", path);
+        get_logger("velnor-fenzo.audio")->warn("Last frame failed for {}", path);
         return {};
     }
     QVideoSink sink;
     auto player = load_player(path, &sink, timeout_ms);
     if (!player) {
-        get_logger("vtl.audio")->warn("Last frame failed for {}: cannot open", path);
+        get_logger("velnor-fenzo.audio")->warn("Last frame failed for {}: cannot open", path);
         return {};
     }
     QImage held;
@@ -162,7 +163,7 @@ QImage grab_last_video_frame(const std::string& path, int timeout_ms) {
         player->stop();
         player->setVideoSink(nullptr);
     }
-    if (held.isNull()) get_logger("vtl.audio")->warn("Last frame failed for {}", path);
+    if (held.isNull()) get_logger("velnor-fenzo.audio")->warn("Last frame failed for {}", path);
     return held;
 }
 

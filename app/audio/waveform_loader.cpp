@@ -60,7 +60,7 @@ void WaveformLoader::guarded_run() {
             [this] { return is_cancelled(); });
     } catch (const std::exception& e) {
         if (is_cancelled()) return;
-        get_logger("vtl.audio")->error("Waveform extraction failed: {}", e.what());
+        get_logger("velnor-fenzo.audio")->error("Waveform extraction failed: {}", e.what());
         emit failed(QStringLiteral("Waveform extraction failed: ") + QString::fromUtf8(e.what()));
         return;
     }

@@ -121,7 +121,7 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
         split_audio_map.empty() ? clips : relay_on_split_audio(clips, split_audio_map), report);
     {
         // Removed on every way out of this block, a failure included.
-        QTemporaryDir frames(QDir::tempPath() + "/vtl_frames_XXXXXX");
+        QTemporaryDir frames(QDir::tempPath() + "/velnor-fenzo-frames-XXXXXX");
         if (!frames.isValid())
             throw ReplaceError("Cannot create a temporary folder: " +
                                frames.errorString().toStdString());
@@ -362,7 +362,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
     analyzer_.tracks()[main_index]["segments"] = std::move(segments);
     analyzer_.invalidate();
     const int removed = resolver_.remove_materials(retired);
-    get_logger("vtl.capcut")
+    get_logger("velnor-fenzo.capcut")
         ->info("Image track rebuilt: {} clips, {} unique images, {} old materials removed",
                segment_count, sources.size(), removed);
     report.info("AR_IMAGES", fmt::format("{} image clips written ({} unique images)", segment_count,

@@ -237,7 +237,7 @@ std::string DebugReporter::render_html(const DebugReport& report) const {
 
 fs::path DebugReporter::save_html(const DebugReport& report, const fs::path& path) const {
     write_file_atomic(path, render_html(report));
-    get_logger("vtl.capcut")->info("Debug report saved: {}", path.string());
+    get_logger("velnor-fenzo.capcut")->info("Debug report saved: {}", path.string());
     return path;
 }
 

@@ -291,7 +291,7 @@ void DraftAnalyzer::save() {
     write_file_atomic(draft_info_path_, draft_bytes);
     for (const fs::path& mirror : mirrors_) write_file_atomic(mirror, draft_bytes);
     write_file_atomic(meta_path_, bytes_to_write(meta_, meta_bytes_));
-    get_logger("vtl.capcut")
+    get_logger("velnor-fenzo.capcut")
         ->info("Saved draft {} ({} mirror(s))", draft_dir_.string(), mirrors_.size());
 }
 

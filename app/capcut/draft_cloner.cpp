@@ -135,7 +135,7 @@ fs::path DraftCloner::clone(const fs::path& template_dir, const fs::path& target
     if (copied != expected)
         throw CloneError("Clone incomplete: " + std::to_string(copied) + "/" +
                          std::to_string(expected) + " files copied");
-    get_logger("vtl.capcut")
+    get_logger("velnor-fenzo.capcut")
         ->info("Cloned {} files: {} -> {}", copied, source.string(), target.string());
     return target;
 }
@@ -163,7 +163,7 @@ fs::path DraftCloner::backup(const fs::path& template_dir, const fs::path& backu
         throw CloneError("Backup failed: " + reason);
     }
     platform::sync_file(archive_path);
-    get_logger("vtl.capcut")->info("Template backed up: {}", archive_path.string());
+    get_logger("velnor-fenzo.capcut")->info("Template backed up: {}", archive_path.string());
     return archive_path;
 }
 

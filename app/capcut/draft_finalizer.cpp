@@ -60,7 +60,8 @@ void AssetReplacer::repoint_template_paths(const std::string& template_dir) {
         ++repointed;
     }
     if (repointed > 0)
-        get_logger("vtl.capcut")->info("Repointed {} template paths to the export", repointed);
+        get_logger("velnor-fenzo.capcut")
+            ->info("Repointed {} template paths to the export", repointed);
 }
 
 std::int64_t AssetReplacer::update_duration(const std::vector<ClipSpec>& clips,
@@ -206,7 +207,8 @@ void AssetReplacer::update_virtual_store(const std::unordered_set<std::string>& 
     try {
         store = load_draft_json(path);
     } catch (const AnalyzerError& e) {
-        get_logger("vtl.capcut")->warn("{} left unchanged: {}", VIRTUAL_STORE_NAME, e.what());
+        get_logger("velnor-fenzo.capcut")
+            ->warn("{} left unchanged: {}", VIRTUAL_STORE_NAME, e.what());
         return;
     }
     Json* groups = json_member(store, "draft_virtual_store");

@@ -270,7 +270,7 @@ ValidationReport DraftValidator::validate(const fs::path& draft_dir,
     check_media_files(*analyzer, report);
     if (analyzer->version_string().empty())
         report.warning("PV_VERSION", "No version information present");
-    get_logger("vtl.capcut")->info("{}", report.summary());
+    get_logger("velnor-fenzo.capcut")->info("{}", report.summary());
     return report;
 }
 

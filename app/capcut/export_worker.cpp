@@ -21,13 +21,13 @@ void ExportWorker::guarded_run() {
             [this](const std::string& m, int p) { emit progressed(QString::fromStdString(m), p); },
             [this] { return cancel_requested_.load(); });
     } catch (const std::exception& e) {
-        get_logger("vtl.capcut")->error("Export crashed: {}", e.what());
+        get_logger("velnor-fenzo.capcut")->error("Export crashed: {}", e.what());
         result = ExportResult{};
         result.report.subject = "CapCut export";
         result.report.error("EX_CRASH", e.what());
         result.finished = now_epoch_seconds();
     } catch (...) {
-        get_logger("vtl.capcut")->error("Export crashed: unknown exception");
+        get_logger("velnor-fenzo.capcut")->error("Export crashed: unknown exception");
         result = ExportResult{};
         result.report.subject = "CapCut export";
         result.report.error("EX_CRASH", "unknown error");

@@ -95,7 +95,8 @@ struct WorkFolderGuard {
         std::error_code ec;
         fs::remove_all(path, ec);
         if (ec)
-            get_logger("vtl.capcut")->warn("Could not remove {}: {}", path.string(), ec.message());
+            get_logger("velnor-fenzo.capcut")
+                ->warn("Could not remove {}: {}", path.string(), ec.message());
     }
 };
 
@@ -156,7 +157,7 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
         run_steps(project, options, progress, cancelled, result, report);
     } catch (const ExportCancelled&) {
         // The work folder went with the unwinding; nothing reached the output folder.
-        get_logger("vtl.capcut")->info("[export] Export cancelled");
+        get_logger("velnor-fenzo.capcut")->info("[export] Export cancelled");
         result.success = false;
         result.cancelled = true;
         result.output_dir.clear();
@@ -171,7 +172,7 @@ ExportResult Exporter::export_project(const Project& project, const ExportOption
 void Exporter::run_steps(const Project& project, const ExportOptions& options,
                          const ExportProgress& progress, const ExportCancelQuery& cancelled,
                          ExportResult& result, ValidationReport& report) const {
-    auto log = get_logger("vtl.capcut");
+    auto log = get_logger("velnor-fenzo.capcut");
     const auto cancel_point = [&cancelled] {
         if (cancelled && cancelled()) throw ExportCancelled();
     };

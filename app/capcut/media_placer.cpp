@@ -120,7 +120,7 @@ std::string MediaPlacer::safe_folder(const std::string& folder, ValidationReport
                        fmt::format("The template's media folder '{}' leads outside the draft; "
                                    "media are placed in {} instead",
                                    folder, ASSET_SUBDIR));
-        get_logger("vtl.capcut")->warn("Unsafe media folder in template: {}", folder);
+        get_logger("velnor-fenzo.capcut")->warn("Unsafe media folder in template: {}", folder);
     }
     if (!stays_inside(ASSET_SUBDIR))
         throw ReplaceError(fmt::format("Media folder leads outside the draft: {}", ASSET_SUBDIR));

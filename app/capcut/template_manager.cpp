@@ -47,7 +47,7 @@ TemplateInfo TemplateManager::add_template(const std::string& path) {
     if (settings_.default_template.empty() && info.status == TEMPLATE_OK)
         settings_.default_template = absolute;
     save();
-    get_logger("vtl.capcut")->info("Template added: {} ({})", absolute, info.status);
+    get_logger("velnor-fenzo.capcut")->info("Template added: {} ({})", absolute, info.status);
     return info;
 }
 
@@ -58,14 +58,14 @@ void TemplateManager::remove_template(const std::string& path) {
         settings_.default_template.clear();
     cache_.erase(path_compare_key(path));
     save();
-    get_logger("vtl.capcut")->info("Template removed: {}", path);
+    get_logger("velnor-fenzo.capcut")->info("Template removed: {}", path);
 }
 
 void TemplateManager::set_default(const std::string& path) {
     append_path(absolute_folder(path).string());
     settings_.default_template = path;
     save();
-    get_logger("vtl.capcut")->info("Default template: {}", path);
+    get_logger("velnor-fenzo.capcut")->info("Default template: {}", path);
 }
 
 std::optional<TemplateInfo> TemplateManager::default_template(bool revalidate) {

@@ -141,7 +141,7 @@ TemplateInfo TemplateValidator::validate(const fs::path& path) const {
     check_version(*analyzer, report);
     describe(*analyzer, folder, info);
     info.status = report.ok() ? TEMPLATE_OK : TEMPLATE_INVALID;
-    get_logger("vtl.capcut")->info("Template validated: {} -> {}", info.path, info.status);
+    get_logger("velnor-fenzo.capcut")->info("Template validated: {} -> {}", info.path, info.status);
     return info;
 }
 

@@ -37,7 +37,7 @@ bool is_video_file(const std::string& path) {
 bool extract_last_frame(const std::string& video_path, const std::string& output_path) {
     const QImage frame = grab_last_video_frame(video_path);
     if (frame.isNull() || !frame.save(QString::fromStdString(output_path), "JPEG", 92)) {
-        get_logger("vtl.capcut")->warn("Last frame extraction failed for {}", video_path);
+        get_logger("velnor-fenzo.capcut")->warn("Last frame extraction failed for {}", video_path);
         return false;
     }
     std::error_code ec;

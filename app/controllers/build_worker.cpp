@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Logger log() {
-    return get_logger("vtl.build");
+    return get_logger("velnor-fenzo.build");
 }
 
 constexpr double UNMEASURABLE_SPLIT_AUDIO_S = 3.0;

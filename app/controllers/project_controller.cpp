@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "shell/app_context.h"
-#include "shell/app_context.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
 #include "timeline/edit_commands.h"
 #include "utils/log.h"
 
@@ -15,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Logger log() {
-    return get_logger("vtl.controller");
+    return get_logger("velnor-fenzo.controller");
 }
 
 std::string absolute_text(const std::string& path) {

@@ -29,7 +29,7 @@ constexpr int TERMINATE_SAVE_WAIT_MS = 5000;
 std::atomic<CrashHandler*> active_handler{nullptr};
 
 Logger log() {
-    return get_logger("vtl.core");
+    return get_logger("velnor-fenzo.core");
 }
 
 ErrorSignature signature_of(const std::string& type_name, const std::vector<StackFrame>& frames) {

@@ -22,7 +22,7 @@ std::unordered_map<std::string, std::string> load_turkish_table() {
     auto parsed = nlohmann::json::parse(begin, end, nullptr, false);
     if (!parsed.is_object()) {
         // The interface stays usable in English rather than failing on a broken table.
-        get_logger("vtl.i18n")->error("The built-in Turkish table is not a JSON object");
+        get_logger("velnor-fenzo.i18n")->error("The built-in Turkish table is not a JSON object");
         return table;
     }
     table.reserve(parsed.size());

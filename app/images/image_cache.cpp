@@ -11,7 +11,7 @@ namespace vf {
 namespace {
 
 Logger cache_log() {
-    return get_logger("vtl.cache");
+    return get_logger("velnor-fenzo.cache");
 }
 
 std::int64_t cost_of(const QPixmap& pixmap) {

@@ -14,7 +14,7 @@ namespace vf {
 namespace {
 
 Logger preview_log() {
-    return get_logger("vtl.preview");
+    return get_logger("velnor-fenzo.preview");
 }
 
 QString speed_text(double speed) {

@@ -17,7 +17,7 @@ std::unique_ptr<AppContext> AppContext::build(std::unique_ptr<ConfigManager> man
     const AppConfig& config = manager->config();
     context->logger = setup_logging(manager->log_dir(), config.log_level);
     if (!manager->load_problem().empty())
-        get_logger("vtl.core")->error("{}", manager->load_problem());
+        get_logger("velnor-fenzo.core")->error("{}", manager->load_problem());
     context->repository = std::make_unique<ProjectRepository>();
     context->story_parser = std::make_unique<StoryParser>();
     context->srt_parser = std::make_unique<SrtParser>();

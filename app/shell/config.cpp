@@ -168,9 +168,9 @@ void ConfigManager::import_legacy() {
     try {
         fs::create_directories(config_dir_);
         fs::copy_file(legacy, config_path_, fs::copy_options::none);
-        get_logger("vtl.core")->info("Imported settings from {}", legacy.string());
+        get_logger("velnor-fenzo.core")->info("Imported settings from {}", legacy.string());
     } catch (const std::exception& e) {
-        get_logger("vtl.core")->warn("Could not import old settings: {}", e.what());
+        get_logger("velnor-fenzo.core")->warn("Could not import old settings: {}", e.what());
     }
 }
 
@@ -226,7 +226,7 @@ fs::path ConfigManager::free_broken_name() const {
 
 void ConfigManager::save() const {
     if (keep_file_) {
-        get_logger("vtl.core")
+        get_logger("velnor-fenzo.core")
             ->error("Settings not saved: {} could not be read and is kept as it is",
                     config_path_.string());
         return;
@@ -235,7 +235,7 @@ void ConfigManager::save() const {
     try {
         write_file_atomically(config_path_, config_.to_json_text());
     } catch (const std::exception& e) {
-        get_logger("vtl.core")->error("Could not save config: {}", e.what());
+        get_logger("velnor-fenzo.core")->error("Could not save config: {}", e.what());
     }
 }
 

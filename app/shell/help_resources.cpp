@@ -124,7 +124,7 @@ SampleCopyResult prepare_sample_project(const fs::path& sample, const fs::path& 
         return result;
     }
     result.copied = true;
-    get_logger("vtl.ui")->info("Sample project copied to {}", target.string());
+    get_logger("velnor-fenzo.ui")->info("Sample project copied to {}", target.string());
     return result;
 }
 

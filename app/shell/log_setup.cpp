@@ -11,7 +11,7 @@ Logger setup_logging(const std::filesystem::path& log_dir, const std::string& le
     static std::mutex setup_mutex;
     std::lock_guard lock(setup_mutex);
     set_root_log_level(parse_log_level(level));
-    Logger root = get_logger("vtl");
+    Logger root = get_logger("velnor-fenzo");
     auto sink = root_log_sink();
     if (!sink->sinks().empty()) return root;
 

@@ -37,7 +37,7 @@ void forward_engine_message(void*, err_lvl_t level, const char* format, ...) {
     va_end(args);
     std::string line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) get_logger("vtl.subtitle")->debug("PocketSphinx: {}", line);
+    if (!line.empty()) get_logger("velnor-fenzo.subtitle")->debug("PocketSphinx: {}", line);
 }
 
 void route_engine_messages() {

@@ -82,7 +82,7 @@ bool recognize_utterances(SpeechRecognizer& recognizer, std::span<const float> s
 std::string AudioTranscriber::transcribe(std::span<const float> samples, const std::string& source,
                                          const ProgressCallback& progress,
                                          const CancelQuery& is_cancelled) {
-    const auto log = get_logger("vtl.subtitle");
+    const auto log = get_logger("velnor-fenzo.subtitle");
     const std::function<bool()> cancelled = [&] {
         if (!is_cancelled || !is_cancelled()) return false;
         log->info("Transcription cancelled by user");

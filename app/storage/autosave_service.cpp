@@ -19,7 +19,7 @@ namespace {
 constexpr long long MAX_PID = 0xffffffffLL;
 
 Logger log() {
-    return get_logger("vtl.storage");
+    return get_logger("velnor-fenzo.storage");
 }
 
 bool remove_quietly(const fs::path& path, const char* what_format) {

@@ -23,7 +23,7 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
     } catch (const platform::ReplaceError& e) {
         throw ProjectRepositoryError("Could not save project to " + path + ": " + e.what());
     }
-    get_logger("vtl.storage")->info("Project saved: {}", path);
+    get_logger("velnor-fenzo.storage")->info("Project saved: {}", path);
 }
 
 Project ProjectRepository::load(const std::string& path) const {
@@ -61,7 +61,7 @@ Project ProjectRepository::load(const std::string& path) const {
     } catch (const ProjectFormatError& e) {
         throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
     }
-    get_logger("vtl.storage")
+    get_logger("velnor-fenzo.storage")
         ->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
     return project;
 }

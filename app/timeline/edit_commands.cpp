@@ -29,7 +29,7 @@ constexpr double SLACK = 1e-9;
 // itself obsolete so that the history drops it instead of replaying a no-op.
 bool still_there(QUndoCommand& command, bool present, const std::string& what) {
     if (present) return true;
-    get_logger("vtl.timeline")
+    get_logger("velnor-fenzo.timeline")
         ->warn("{}: {} is no longer in the project; nothing changed", command.text().toStdString(),
                what);
     command.setObsolete(true);

@@ -179,7 +179,7 @@ TimelineData TimelineBuilder::build(const std::vector<Subtitle>& subtitles,
         }
         timeline.clips.push_back(std::move(clip));
     }
-    get_logger("vtl.build")
+    get_logger("velnor-fenzo.build")
         ->debug("Timeline built: {} clips over {:.3f} s", timeline.clips.size(), timeline.duration);
     return timeline;
 }

@@ -62,7 +62,7 @@ std::vector<Message> fetch_messages(const JsonFetch& fetch, const std::string& u
     try {
         feed = fetch(url, MESSAGES_FETCH_TIMEOUT_S);
     } catch (const HttpError& e) {
-        get_logger("vtl.messages")->info("Message check failed: {}", e.what());
+        get_logger("velnor-fenzo.messages")->info("Message check failed: {}", e.what());
         throw MessageFetchError(e.what());
     }
     return parse_messages(feed);

@@ -6,7 +6,7 @@ namespace vf {
 
 namespace {
 Logger log() {
-    return get_logger("vtl.updates");
+    return get_logger("velnor-fenzo.updates");
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ void MessageCheckThread::guarded_run() {
     } catch (const MessageFetchError&) {
         emit failed();
     } catch (const std::exception& e) {
-        get_logger("vtl.messages")->error("Message check failed: {}", e.what());
+        get_logger("velnor-fenzo.messages")->error("Message check failed: {}", e.what());
     }
 }
 

@@ -10,7 +10,7 @@ namespace vf {
 namespace {
 
 Logger log() {
-    return get_logger("vtl.updates");
+    return get_logger("velnor-fenzo.updates");
 }
 
 std::string trimmed(const std::string& text) {

@@ -70,7 +70,8 @@ void set_root_log_level(spdlog::level::level_enum level) {
     std::lock_guard lock(creation_mutex());
     g_level = level;
     spdlog::apply_all([level](const Logger& l) {
-        if (l->name() == "vtl" || l->name().rfind("vtl.", 0) == 0) l->set_level(level);
+        if (l->name() == "velnor-fenzo" || l->name().rfind("velnor-fenzo.", 0) == 0)
+            l->set_level(level);
     });
 }
 

@@ -16,9 +16,9 @@ void log_only(const char* where) noexcept {
     try {
         std::rethrow_exception(std::current_exception());
     } catch (const std::exception& e) {
-        get_logger("vtl.core")->error("Uncaught exception in {}: {}", where, e.what());
+        get_logger("velnor-fenzo.core")->error("Uncaught exception in {}: {}", where, e.what());
     } catch (...) {
-        get_logger("vtl.core")->error("Uncaught exception in {}: unknown error", where);
+        get_logger("velnor-fenzo.core")->error("Uncaught exception in {}: unknown error", where);
     }
 }
 

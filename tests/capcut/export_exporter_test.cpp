@@ -13,7 +13,7 @@
 namespace vf::test {
 namespace {
 
-// Collects the warnings every "vtl" logger writes while it lives.
+// Collects the warnings every "velnor-fenzo" logger writes while it lives.
 class WarningLog {
 public:
     WarningLog() {

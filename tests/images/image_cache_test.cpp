@@ -102,12 +102,12 @@ TEST(FitSize, KeepsAspectNeverEnlargesAndRoundsHalvesToEven) {
 
 // --- the cache ----------------------------------------------------------------
 
-// Collects the "vtl.cache" log lines written while it lives.
+// Collects the "velnor-fenzo.cache" log lines written while it lives.
 class LogCapture {
 public:
     LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
         root_log_sink()->add_sink(sink_);
-        get_logger("vtl.cache");
+        get_logger("velnor-fenzo.cache");
     }
     ~LogCapture() { root_log_sink()->remove_sink(sink_); }
     int count(const std::string& needle) const {

@@ -167,14 +167,14 @@ TEST(Logging, OneLineFormatAndSingleSetup) {
     setup_logging(logs, "debug");
     EXPECT_EQ(root_log_sink()->sinks().size(), sinks_after_first);
     EXPECT_EQ(root_log_level(), spdlog::level::debug);
-    get_logger("vtl.core")->warn("Could not import old settings: {}", "x");
+    get_logger("velnor-fenzo.core")->warn("Could not import old settings: {}", "x");
     root->flush();
-    get_logger("vtl.core")->flush();
+    get_logger("velnor-fenzo.core")->flush();
     const std::string text = read_file(logs / "app.log");
     EXPECT_TRUE(std::regex_search(
         text,
         std::regex(
-            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[WARNING\] vtl\.core: Could not import old settings: x\n)")))
+            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[WARNING\] velnor-fenzo\.core: Could not import old settings: x\n)")))
         << text;
     EXPECT_EQ(parse_log_level("bogus"), spdlog::level::info);
     set_root_log_level(spdlog::level::info);

@@ -177,18 +177,18 @@ TEST(StatisticsPanel, ShowsDashesThenValuesWithWarningColours) {
 TEST(ConsolePanel, ShowsRecordsFromWorkerThreadsAndStaysBounded) {
     test::ensure_widget_app();
     auto console = std::make_unique<ConsolePanel>();
-    std::thread worker([] { get_logger("vtl.build")->warn("from a worker <thread>"); });
+    std::thread worker([] { get_logger("velnor-fenzo.build")->warn("from a worker <thread>"); });
     worker.join();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return console->toPlainText().contains("from a worker <thread>"); }, 2000));
     for (int i = 0; i < ConsolePanel::MAX_BLOCKS + 50; ++i)
-        get_logger("vtl.ui")->info("line {}", i);
+        get_logger("velnor-fenzo.ui")->info("line {}", i);
     QCoreApplication::processEvents();
     EXPECT_LE(console->blockCount(), ConsolePanel::MAX_BLOCKS);
     console->detach();
-    get_logger("vtl.ui")->info("after detach");
+    get_logger("velnor-fenzo.ui")->info("after detach");
     console.reset();
-    get_logger("vtl.ui")->info("after the panel is gone");
+    get_logger("velnor-fenzo.ui")->info("after the panel is gone");
     QCoreApplication::processEvents();
 }
 

@@ -45,7 +45,7 @@ TEST(VersionParsing, PlatformKey) {
     EXPECT_EQ(platform_key("linux"), "mac");
 }
 
-// Captures what the checks log to "vtl.updates".
+// Captures what the checks log to "velnor-fenzo.updates".
 class LogCapture {
 public:
     LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {

@@ -75,7 +75,7 @@ void CapCutExportDialog::stop_worker() {
     // The draft is being written into a hidden work folder: the export removes it at its
     // next cancellation point, or finishes a draft that was already complete. Waiting
     // is the only way to leave neither that folder nor a half-finished draft behind.
-    get_logger("vtl.ui")->info("Stopping the running export before closing its dialog");
+    get_logger("velnor-fenzo.ui")->info("Stopping the running export before closing its dialog");
     worker_->cancel();
     worker_->wait();
 }

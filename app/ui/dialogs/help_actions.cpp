@@ -27,7 +27,7 @@ void HelpActions::open_or_inform(QWidget* parent, const std::optional<std::files
         return;
     }
     if (!prompts_.open_path(QString::fromStdString(file->string())))
-        get_logger("vtl.ui")->warn("The desktop could not open {}", file->string());
+        get_logger("velnor-fenzo.ui")->warn("The desktop could not open {}", file->string());
 }
 
 void HelpActions::open_user_guide(QWidget* parent) const {
@@ -42,7 +42,7 @@ void HelpActions::open_notices(QWidget* parent) const {
 
 void HelpActions::open_tutorial(QWidget*) const {
     if (!prompts_.open_url(QString::fromUtf8(TUTORIAL_URL)))
-        get_logger("vtl.ui")->warn("The desktop could not open {}", TUTORIAL_URL);
+        get_logger("velnor-fenzo.ui")->warn("The desktop could not open {}", TUTORIAL_URL);
 }
 
 void HelpActions::show_about(QWidget* parent, const QIcon* icon) const {

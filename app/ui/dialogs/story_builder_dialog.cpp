@@ -241,12 +241,12 @@ bool StoryBuilderDialog::write_files(const QString& path) {
             write_file_atomically(story_path.parent_path() / "sahneler.csv",
                                   scene_list_csv(scenes_));
     } catch (const std::exception& e) {
-        get_logger("vtl.ui")->warn("Story file not saved: {}", e.what());
+        get_logger("velnor-fenzo.ui")->warn("Story file not saved: {}", e.what());
         prompts_.warn(this, t(QString::fromUtf8(TITLE)), qs(e.what()));
         return false;
     }
-    get_logger("vtl.ui")->info("Story file saved: {} ({} scenes)", story_path.string(),
-                               scenes_.size());
+    get_logger("velnor-fenzo.ui")
+        ->info("Story file saved: {} ({} scenes)", story_path.string(), scenes_.size());
     return true;
 }
 

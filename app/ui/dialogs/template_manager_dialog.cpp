@@ -179,7 +179,7 @@ void TemplateManagerDialog::add_template() {
         this, t(QStringLiteral("Select CapCut project folder")), qs(default_drafts_dir()));
     if (folder.isEmpty()) return;
     const TemplateInfo info = manager_.add_template(folder.toStdString());
-    get_logger("vtl.ui")->info("Template added: {} ({})", info.path, info.status);
+    get_logger("velnor-fenzo.ui")->info("Template added: {} ({})", info.path, info.status);
     _reload(false);
     select_path(qs(info.path));
     const auto default_path = manager_.default_template(false);

@@ -131,7 +131,7 @@ void BackgroundChecks::on_messages(const MessageList& messages) {
     if (!pick.message) return;
     config_.config().seen_messages = remember_seen(config_.config().seen_messages, pick.mark_seen);
     config_.save();
-    get_logger("vtl.messages")->info("Showing Velnor message {}", pick.message->id);
+    get_logger("velnor-fenzo.messages")->info("Showing Velnor message {}", pick.message->id);
     auto* card = new MessageCard(*pick.message, prompts_, window_);
     connect(card, &MessageCard::closed, this, [this] { message_card_ = nullptr; });
     message_card_ = card;
@@ -195,11 +195,11 @@ void BackgroundChecks::start_update_download(const UpdateInfo& info) {
             card->dismiss();
             return;
         }
-        get_logger("vtl.updates")->warn("In-app update failed: {}", message.toStdString());
+        get_logger("velnor-fenzo.updates")->warn("In-app update failed: {}", message.toStdString());
         card->show_error();
     });
     connect(thread, &UpdateDownloadThread::done, card, [this, card, info](const QString& path) {
-        get_logger("vtl.updates")
+        get_logger("velnor-fenzo.updates")
             ->info("Update {} downloaded and verified: {}", info.version, path.toStdString());
         card->show_ready();
         connect(card, &UpdateCard::install_requested, this,
@@ -215,7 +215,7 @@ void BackgroundChecks::install_update(const fs::path& path, const UpdateInfo& in
     try {
         hooks_.start_installer(path, info);
     } catch (const UpdateError& e) {
-        get_logger("vtl.updates")->error("Could not start the update: {}", e.what());
+        get_logger("velnor-fenzo.updates")->error("Could not start the update: {}", e.what());
         open_url(info.url);
     }
     hooks_.quit();

@@ -22,7 +22,7 @@ namespace vf {
 namespace {
 
 std::shared_ptr<spdlog::logger> log() {
-    return get_logger("vtl.ui");
+    return get_logger("velnor-fenzo.ui");
 }
 
 }  // namespace

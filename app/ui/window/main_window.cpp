@@ -67,7 +67,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
     controller_->autosave().start();
     refresh_all_panels();
     templates_->reload_default_template();
-    get_logger("vtl.ui")->info("{} ready", APP_NAME);
+    get_logger("velnor-fenzo.ui")->info("{} ready", APP_NAME);
     // A settings file that could not be read was kept aside; the user hears of it once.
     QMetaObject::invokeMethod(this, &MainWindow::show_config_problem, Qt::QueuedConnection);
 }

@@ -33,7 +33,7 @@ constexpr double REVIEW_PLAY_MARGIN_S = 1.5;
 constexpr size_t RUNNER_UP_PAIRS_INLINE = 1000000;
 
 std::shared_ptr<spdlog::logger> log() {
-    return get_logger("vtl.ui");
+    return get_logger("velnor-fenzo.ui");
 }
 
 }  // namespace
