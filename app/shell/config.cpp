@@ -13,6 +13,7 @@
 #include "platform/hidden_folder.h"
 #include "platform/utf8_path.h"
 #include "utils/json_guard.h"
+#include "utils/json_read.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
 #include "utils/write_file.h"
@@ -27,35 +28,6 @@ std::string absolute_text(const std::string& path) {
     std::error_code ec;
     fs::path abs = fs::absolute(fs::path(path), ec);
     return ec ? path : abs.lexically_normal().string();
-}
-
-// Takes a value over only when its JSON type fits the field; a wrong type keeps the
-// default rather than failing the whole load.
-template <typename T>
-void take(const Json& obj, const char* key, T& field) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return;
-    const Json& v = *it;
-    if constexpr (std::is_same_v<T, bool>) {
-        if (v.is_boolean()) field = v.get<bool>();
-    } else if constexpr (std::is_same_v<T, int>) {
-        if (v.is_number_integer() || v.is_number_unsigned()) {
-            long long n = v.get<long long>();
-            if (n >= -2147483648LL && n <= 2147483647LL) field = static_cast<int>(n);
-        } else if (v.is_number_float() && v.get<double>() == static_cast<int>(v.get<double>())) {
-            field = static_cast<int>(v.get<double>());
-        }
-    } else if constexpr (std::is_same_v<T, double>) {
-        if (v.is_number()) field = v.get<double>();
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        if (v.is_string()) field = v.get<std::string>();
-    } else {
-        if (!v.is_array()) return;
-        std::vector<std::string> out;
-        for (const auto& item : v)
-            if (item.is_string()) out.push_back(item.get<std::string>());
-        field = std::move(out);
-    }
 }
 
 }  // namespace
@@ -111,28 +83,29 @@ std::string AppConfig::to_json_text() const {
 void AppConfig::merge_json_text(const std::string& text) {
     Json j = parse_json_text(text);
     if (!j.is_object()) throw std::runtime_error("top level is not a JSON object");
-    take(j, "match_threshold", match_threshold);
-    take(j, "refine_transitions", refine_transitions);
-    take(j, "fps", fps);
-    take(j, "autosave_interval", autosave_interval);
-    take(j, "undo_limit", undo_limit);
-    take(j, "log_level", log_level);
-    take(j, "language", language);
-    take(j, "recent_projects", recent_projects);
-    take(j, "update_skipped_version", update_skipped_version);
-    take(j, "seen_messages", seen_messages);
-    take(j, "capcut_templates", capcut_templates);
-    take(j, "capcut_default_template", capcut_default_template);
-    take(j, "capcut_recent_export_folder", capcut_recent_export_folder);
-    take(j, "capcut_export_name_pattern", capcut_export_name_pattern);
-    take(j, "capcut_auto_validate", capcut_auto_validate);
-    take(j, "capcut_auto_backup", capcut_auto_backup);
-    take(j, "capcut_debug_mode", capcut_debug_mode);
-    take(j, "capcut_music_volume_percent", capcut_music_volume_percent);
-    take(j, "capcut_loop_music", capcut_loop_music);
-    take(j, "capcut_template_audio", capcut_template_audio);
-    take(j, "capcut_captions", capcut_captions);
-    take(j, "show_welcome", show_welcome);
+    // A value of the wrong type keeps the default rather than failing the whole load.
+    take_json(j, "match_threshold", match_threshold);
+    take_json(j, "refine_transitions", refine_transitions);
+    take_json(j, "fps", fps);
+    take_json(j, "autosave_interval", autosave_interval);
+    take_json(j, "undo_limit", undo_limit);
+    take_json(j, "log_level", log_level);
+    take_json(j, "language", language);
+    take_json(j, "recent_projects", recent_projects);
+    take_json(j, "update_skipped_version", update_skipped_version);
+    take_json(j, "seen_messages", seen_messages);
+    take_json(j, "capcut_templates", capcut_templates);
+    take_json(j, "capcut_default_template", capcut_default_template);
+    take_json(j, "capcut_recent_export_folder", capcut_recent_export_folder);
+    take_json(j, "capcut_export_name_pattern", capcut_export_name_pattern);
+    take_json(j, "capcut_auto_validate", capcut_auto_validate);
+    take_json(j, "capcut_auto_backup", capcut_auto_backup);
+    take_json(j, "capcut_debug_mode", capcut_debug_mode);
+    take_json(j, "capcut_music_volume_percent", capcut_music_volume_percent);
+    take_json(j, "capcut_loop_music", capcut_loop_music);
+    take_json(j, "capcut_template_audio", capcut_template_audio);
+    take_json(j, "capcut_captions", capcut_captions);
+    take_json(j, "show_welcome", show_welcome);
 }
 
 namespace {

@@ -3,36 +3,35 @@
 #include <QString>
 #include <algorithm>
 
+#include "utils/json_read.h"
 #include "utils/log.h"
+#include "utils/text.h"
 
 namespace vf {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
+constexpr JsonLeniency ANY_AS_TEXT{.text = JsonLeniency::Text::any};
 
 // Values of any JSON type are taken as their text; absent or null is empty.
 std::string text_of(const WebJson& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
+    const WebJson* value = json_member(obj, key);
+    if (value == nullptr) return {};
+    return read_json<std::string>(*value, ANY_AS_TEXT).value.value_or(std::string());
 }
 
 std::optional<Message> parse_one(const WebJson& item) {
     if (!item.is_object()) return std::nullopt;
     Message m;
-    m.id = trimmed(text_of(item, "id"));
-    m.text = trimmed(text_of(item, "text"));
+    m.id = trim_text(text_of(item, "id"));
+    m.text = trim_text(text_of(item, "text"));
     if (m.id.empty() || m.text.empty()) return std::nullopt;
     const std::string audience = text_of(item, "audience");
     m.audience = audience.empty() ? "all" : audience;
     const std::string url = text_of(item, "button_url");
     if (url.rfind("https://", 0) == 0) {
         m.button_url = url;
-        m.button_text = trimmed(text_of(item, "button_text"));
+        m.button_text = trim_text(text_of(item, "button_text"));
     }
     m.start = text_of(item, "start");
     return m;

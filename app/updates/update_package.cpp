@@ -6,42 +6,22 @@
 #include <sstream>
 
 #include "updates/ed25519_verify.h"
+#include "utils/ascii.h"
+#include "utils/json_read.h"
 
 namespace vf {
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::optional<std::int64_t> whole_number(const WebJson& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
-            return static_cast<std::int64_t>(d);
-        }
-        return std::nullopt;
-    }
-    if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        if (text.empty() || text.size() > 18) return std::nullopt;
-        for (char c : text) {
-            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        }
-        return std::stoll(text);
-    }
-    return std::nullopt;
-}
+// A size may be published as a whole number, 2.0 or decimal text.
+constexpr JsonLeniency SIZE_READING{.numbers_from_text = true};
 
 bool host_allowed(const std::string& url, const std::vector<std::string>& allowed_hosts) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid()) return false;
-    const std::string host = lower(parsed.host().toStdString());
+    const std::string host = ascii::lower(parsed.host().toStdString());
     for (const std::string& allowed : allowed_hosts) {
-        if (host == lower(allowed)) return true;
+        if (host == ascii::lower(allowed)) return true;
     }
     return false;
 }
@@ -58,13 +38,14 @@ std::optional<UpdatePackage> parse_package(const WebJson& entry,
         !entry["signature"].is_string()) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> size = whole_number(entry["size"]);
+    const std::optional<std::int64_t> size =
+        read_json<std::int64_t>(entry["size"], SIZE_READING).value;
     if (!size) return std::nullopt;
     UpdatePackage package;
     package.url = entry["url"].get<std::string>();
-    package.sha256 = lower(entry["sha256"].get<std::string>());
+    package.sha256 = ascii::lower(entry["sha256"].get<std::string>());
     package.size = *size;
-    package.signature = lower(entry["signature"].get<std::string>());
+    package.signature = ascii::lower(entry["signature"].get<std::string>());
     if (package.url.rfind("https://", 0) != 0) return std::nullopt;
     if (!host_allowed(package.url, allowed_hosts)) return std::nullopt;
     if (package.sha256.size() != 64 || package.size <= 0) return std::nullopt;
@@ -77,7 +58,7 @@ std::string signed_message(const std::string& version, const std::string& key,
     out << tag << '\n'
         << version << '\n'
         << key << '\n'
-        << lower(package.sha256) << '\n'
+        << ascii::lower(package.sha256) << '\n'
         << package.size << '\n'
         << package.url;
     return out.str();

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "utils/log.h"
+#include "utils/text.h"
 
 namespace vf {
 
@@ -11,10 +12,6 @@ namespace {
 
 Logger log() {
     return get_logger("velnor-fenzo.updates");
-}
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
 }
 
 // A version may be published as a JSON number; it is then read as its text.
@@ -123,7 +120,7 @@ std::optional<UpdateInfo> check_for_update(const UpdateSettings& settings,
     info.url = download_page(manifest, key, settings);
     auto notes = manifest.find("notes");
     if (notes != manifest.end() && notes->is_string())
-        info.notes = trimmed(notes->get<std::string>());
+        info.notes = trim_text(notes->get<std::string>());
     info.package = verified_package(manifest, key, latest, settings);
     log()->info("Update available: {} -> {}{}", current, latest,
                 info.package ? " (signed package)" : "");

@@ -7,6 +7,8 @@
 #include <map>
 #include <string_view>
 
+#include "utils/ascii.h"
+
 namespace vf {
 
 namespace {
@@ -22,13 +24,6 @@ std::string local_time_text(std::time_t when, const QString& format) {
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ std::vector<std::string> format_issues_for_log(const std::vector<ValidationIssue
         const std::string& first = members.front()->message;
         const auto colon = first.find(':');
         const std::string sample =
-            colon == std::string::npos ? first : trim(first.substr(0, colon));
+            colon == std::string::npos ? first : std::string(ascii::trim(first.substr(0, colon)));
         lines.push_back(fmt::format("[{}] {}: {} instances ({}...)", to_string(key.first),
                                     key.second, members.size(), sample));
     }
@@ -74,7 +69,7 @@ std::string expand_pattern(const std::string& pattern, const std::string& projec
     for (char c : name) {
         if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) kept += c;
     }
-    kept = trim(kept);
+    kept = std::string(ascii::trim(kept));
     return kept.empty() ? "export" : kept;
 }
 
