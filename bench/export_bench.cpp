@@ -50,7 +50,7 @@ fs::path prepare_template(const fs::path& root) {
     int n = 0;
     for (const IndexedMaterial& entry : analyzer.material_index()) {
         if (!is_media_category(entry.category)) continue;
-        Json* path = member(*entry.material, "path");
+        Json* path = json_member(*entry.material, "path");
         if (!path || !path->is_string() || path->get<std::string>().empty()) continue;
         const std::string stored = path->get<std::string>();
         if (fs::exists(resolve_media_path(stored, dir))) continue;
