@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "shell/help_resources.h"
-#include "ui/dialogs/dialog_seams.h"
 #include "ui/user_prompts.h"
 
 class QIcon;
