@@ -30,12 +30,15 @@ UpdateChoice DialogPrompts::ask_update(QWidget* parent, const UpdateOffer& offer
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(t(QString("New version available")));
-    box.setText(t(QString("{app} {version} is available (you have {current})."))
-                    .replace("{app}", APP_NAME)
-                    .replace("{version}", offer.version)
-                    .replace("{current}", APP_VERSION));
+    QString text = t(QString("{app} {version} is available (you have {current})."))
+                       .replace("{app}", APP_NAME)
+                       .replace("{version}", offer.version)
+                       .replace("{current}", APP_VERSION);
+    // The notes join the main text rather than the informative text, which Qt shows as
+    // rich text with live links whatever the box's text format.
+    if (!offer.notes.isEmpty()) text += "\n\n" + offer.notes;
     box.setTextFormat(Qt::PlainText);
-    if (!offer.notes.isEmpty()) box.setInformativeText(offer.notes);
+    box.setText(text);
     QPushButton* accept = box.addButton(t(QString(offer.in_place ? "Update now" : "Download")),
                                         QMessageBox::AcceptRole);
     box.addButton(t(QString("Later")), QMessageBox::RejectRole);
@@ -84,6 +87,19 @@ bool DialogPrompts::open_path(const QString& path) {
 
 bool DialogPrompts::open_url(const QString& url) {
     return QDesktopServices::openUrl(QUrl(url));
+}
+
+bool DialogPrompts::confirm_link(QWidget* parent, const QString& url) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(t(QString("Open web page")));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(t(QString("Open this address in your browser?")) + "\n\n" + url);
+    QPushButton* open = box.addButton(t(QString("Open")), QMessageBox::AcceptRole);
+    box.addButton(t(QString("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.exec();
+    return box.clickedButton() == open;
 }
 
 }  // namespace vf

@@ -15,6 +15,7 @@ enum class UpdateChoice { Accept, Later, Skip };
 // A newer release as the question about it presents it.
 struct UpdateOffer {
     QString version;
+    // From the unsigned manifest: shown as plain text, never as markup or links.
     QString notes;
     // The program can download and install it itself.
     bool in_place = false;
@@ -47,6 +48,9 @@ public:
     virtual bool open_path(const QString& path) = 0;
     // A web address opened in the desktop's browser; false when that failed.
     virtual bool open_url(const QString& url) = 0;
+    // Shows an address that came from the network and asks whether to open it; true
+    // when the user agreed.
+    virtual bool confirm_link(QWidget* parent, const QString& url) = 0;
 };
 
 // Qt's standard boxes and dialogs, and QDesktopServices.
@@ -63,6 +67,7 @@ public:
     QString choose_folder(QWidget* parent, const QString& title, const QString& start) override;
     bool open_path(const QString& path) override;
     bool open_url(const QString& url) override;
+    bool confirm_link(QWidget* parent, const QString& url) override;
 };
 
 }  // namespace vf

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QUrl>
 #include <fstream>
+#include <string_view>
 
 #include "updates/ed25519_verify.h"
+#include "utils/ascii.h"
 
 namespace vf {
 
@@ -50,14 +52,38 @@ void stream_body(ByteStream& stream, const UpdatePackage& package, const fs::pat
     }
 }
 
+// Device names Windows reserves in every folder, whatever extension follows them.
+bool is_reserved_on_windows(std::string stem) {
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    stem = ascii::lower(stem);
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+    if (stem.size() < 4 || (stem.rfind("com", 0) != 0 && stem.rfind("lpt", 0) != 0)) return false;
+    const std::string number = stem.substr(3);
+    // Windows also reserves COM and LPT with a superscript one, two or three.
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 }  // namespace
+
+std::string portable_file_name(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool forbidden = byte < 0x20 || byte == 0x7f ||
+                               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+        out.push_back(forbidden ? '_' : c);
+    }
+    // Windows drops trailing dots and spaces, so "setup.exe." would become another name.
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+    if (out.empty()) return DEFAULT_PACKAGE_NAME;
+    if (is_reserved_on_windows(out.substr(0, out.find('.')))) out.insert(0, "_");
+    return out;
+}
 
 std::string package_file_name(const std::string& url) {
     const QString path = QUrl(QString::fromStdString(url)).path(QUrl::FullyDecoded);
-    const std::string name = path.section('/', -1).toStdString();
-    const bool unsafe = name.empty() || name == "." || name == ".." ||
-                        name.find_first_of(std::string("\\:\0", 3)) != std::string::npos;
-    return unsafe ? "update.bin" : name;
+    return portable_file_name(path.section('/', -1).toStdString());
 }
 
 fs::path download(const UpdatePackage& package, const fs::path& destination,

@@ -18,8 +18,15 @@ inline constexpr double UPDATE_TIMEOUT_S = 60.0;
 using ProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelFn = std::function<bool()>;
 
+inline constexpr const char* DEFAULT_PACKAGE_NAME = "update.bin";
+
+// `name` made usable as one file name on every system: control characters, path
+// separators and the other characters Windows forbids become "_", trailing dots and
+// spaces are dropped, a Windows device name (CON, NUL.exe, COM1...) gets a "_" in front,
+// and a name left empty becomes DEFAULT_PACKAGE_NAME.
+std::string portable_file_name(const std::string& name);
 // The file name a package is stored under: the last component of the address's path,
-// or "update.bin" when that is empty or could lead outside the update folder.
+// made portable.
 std::string package_file_name(const std::string& url);
 
 // The verified file in `destination`; a file already there that matches is kept without

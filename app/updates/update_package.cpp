@@ -16,17 +16,20 @@ namespace {
 // A size may be published as a whole number, 2.0 or decimal text.
 constexpr JsonLeniency SIZE_READING{.numbers_from_text = true};
 
-bool host_allowed(const std::string& url, const std::vector<std::string>& allowed_hosts) {
+}  // namespace
+
+bool is_trusted_address(const std::string& url, const std::vector<std::string>& allowed_hosts) {
+    if (url.rfind("https://", 0) != 0) return false;
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid()) return false;
+    // User information is refused outright: "https://velnor.works@elsewhere" reads as the
+    // maker's address to a person.
+    if (!parsed.isValid() || !parsed.userInfo().isEmpty()) return false;
     const std::string host = ascii::lower(parsed.host().toStdString());
     for (const std::string& allowed : allowed_hosts) {
         if (host == ascii::lower(allowed)) return true;
     }
     return false;
 }
-
-}  // namespace
 
 std::optional<UpdatePackage> parse_package(const WebJson& entry,
                                            const std::vector<std::string>& allowed_hosts) {
@@ -46,8 +49,7 @@ std::optional<UpdatePackage> parse_package(const WebJson& entry,
     package.sha256 = ascii::lower(entry["sha256"].get<std::string>());
     package.size = *size;
     package.signature = ascii::lower(entry["signature"].get<std::string>());
-    if (package.url.rfind("https://", 0) != 0) return std::nullopt;
-    if (!host_allowed(package.url, allowed_hosts)) return std::nullopt;
+    if (!is_trusted_address(package.url, allowed_hosts)) return std::nullopt;
     if (package.sha256.size() != 64 || package.size <= 0) return std::nullopt;
     return package;
 }

@@ -20,6 +20,10 @@ struct UpdatePackage {
     bool operator==(const UpdatePackage&) const = default;
 };
 
+// An https:// address without user information whose host is one of `allowed_hosts`
+// (compared exactly, ignoring case): the only kind of address fetched or offered to open.
+bool is_trusted_address(const std::string& url, const std::vector<std::string>& allowed_hosts);
+
 // The entry when it is complete, its address is HTTPS on one of the allowed hosts, its
 // checksum has 64 digits and its size is positive; checksum and signature come back in
 // lower case.

@@ -28,7 +28,9 @@ std::string download_page(const WebJson& manifest, const std::string& key,
     auto it = manifest.find(key);
     if (it != manifest.end() && it->is_string()) {
         const std::string page = it->get<std::string>();
-        if (page.rfind("https://", 0) == 0) return page;
+        if (is_trusted_address(page, settings.allowed_hosts)) return page;
+        // The manifest is not signed: a page elsewhere could be anyone's.
+        log()->warn("Refused the download page {}: not https:// on an allowed host", page);
     }
     auto fallback = settings.default_pages.find(key);
     return fallback == settings.default_pages.end() ? std::string() : fallback->second;

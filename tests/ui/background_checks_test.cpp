@@ -103,6 +103,9 @@ protected:
             if (installer_fails) throw UpdateError("could not start the installer: denied");
         };
         hooks.quit = [this] { ++quits; };
+        hooks.link_hosts = {"velnor.works"};
+        // The user agrees to open the first address shown.
+        log.link_answers = {true};
     }
 
     void make() {

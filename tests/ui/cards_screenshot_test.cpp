@@ -9,7 +9,6 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
-#include "ui/fake_prompts.h"
 #include "ui/updates/notification_cards.h"
 #include "widget_app.h"
 
@@ -36,9 +35,7 @@ TEST(CardsScreenshot, BothCardsInTheCorner) {
               "all",
               "Read more",
               "https://velnor.works/news"};
-    test::PromptLog log;
-    test::FakePrompts prompts(log);
-    auto* message = new MessageCard(m, prompts, &window);
+    auto* message = new MessageCard(m, &window);
     message->show();
     auto* update = new UpdateCard("1.3.0", &window);
     update->set_progress(41'000'000, 97'500'000);

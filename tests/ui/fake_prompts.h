@@ -20,6 +20,7 @@ struct PromptLog {
     std::deque<bool> yes_no_answers;
     std::deque<UpdateChoice> update_answers;
     std::deque<QString> file_answers;  // for open, save and folder choosers, in order
+    std::deque<bool> link_answers;
     // What was asked and shown.
     QStringList questions;        // titles of questions asked
     std::vector<Box> boxes;       // every message box
@@ -27,6 +28,7 @@ struct PromptLog {
     QString last_proposed;        // proposed file or start folder of the last chooser
     QStringList update_offers;    // "1.3.0", or "1.3.0 in place"
     std::vector<QString> opened;  // paths and addresses handed to the desktop
+    QStringList links_shown;      // addresses the user was asked to confirm
 };
 
 class FakePrompts : public UserPrompts {
@@ -66,6 +68,10 @@ public:
     bool open_url(const QString& url) override {
         log_.opened.push_back(url);
         return true;
+    }
+    bool confirm_link(QWidget*, const QString& url) override {
+        log_.links_shown << url;
+        return take(log_.link_answers, false);
     }
 
 private:

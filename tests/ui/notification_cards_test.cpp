@@ -12,7 +12,6 @@
 
 #include "i18n/i18n.h"
 #include "message_fixtures.h"
-#include "ui/fake_prompts.h"
 #include "widget_app.h"
 
 namespace vf {
@@ -39,8 +38,6 @@ protected:
 
     // Widgets below need the application object first.
     bool app_ready_ = (test::widget_app(), true);
-    test::PromptLog log;
-    test::FakePrompts prompts{log};
     QMainWindow window;
 };
 
@@ -51,7 +48,7 @@ void expect_in_corner(const QWidget* card, const QMainWindow& window) {
 }
 
 TEST_F(Cards, FollowTheCornerAboveTheStatusBarAndNeverAboveTheTopMargin) {
-    auto* card = new MessageCard(make_message("m1", "Hello creators"), prompts, &window);
+    auto* card = new MessageCard(make_message("m1", "Hello creators"), &window);
     card->show();
     expect_in_corner(card, window);
     EXPECT_EQ(card->width(), MessageCard::WIDTH);
@@ -65,8 +62,7 @@ TEST_F(Cards, FollowTheCornerAboveTheStatusBarAndNeverAboveTheTopMargin) {
 }
 
 TEST_F(Cards, MessageTextIsPlainAndOnlyThanksWithoutALink) {
-    auto* card =
-        new MessageCard(make_message("m1", "<b>bold</b> & <a href='x'>link</a>"), prompts, &window);
+    auto* card = new MessageCard(make_message("m1", "<b>bold</b> & <a href='x'>link</a>"), &window);
     card->show();
     auto* text = card->findChild<QLabel*>("messageText");
     ASSERT_TRUE(text);
@@ -84,24 +80,25 @@ TEST_F(Cards, MessageTextIsPlainAndOnlyThanksWithoutALink) {
     EXPECT_FALSE(card->isVisible());
 }
 
-TEST_F(Cards, LinkButtonOpensTheAddressThenCloses) {
+TEST_F(Cards, LinkButtonAsksForItsAddressThenCloses) {
     for (const auto& [label, expected] :
          {std::pair<std::string, QString>{"Read more", "Read more"}, {"", "Open"}}) {
         Message m{"m2", "News", "", "all", label, "https://velnor.works/news"};
-        log.opened.clear();
-        auto* card = new MessageCard(m, prompts, &window);
+        auto* card = new MessageCard(m, &window);
         card->show();
         QSignalSpy closed(card, &NotificationCard::closed);
+        QSignalSpy asked(card, &MessageCard::link_requested);
         QPushButton* link = button(card, expected);
         ASSERT_TRUE(link) << expected.toStdString();
         QTest::mouseClick(link, Qt::LeftButton);
-        EXPECT_EQ(log.opened, std::vector<QString>{"https://velnor.works/news"});
+        ASSERT_EQ(asked.count(), 1);
+        EXPECT_EQ(asked.at(0).at(0).toString(), "https://velnor.works/news");
         EXPECT_EQ(closed.count(), 1);
     }
 }
 
 TEST_F(Cards, CloseButtonDismissesAndStopsWatchingTheWindow) {
-    QPointer<MessageCard> card = new MessageCard(make_message("m1", "x"), prompts, &window);
+    QPointer<MessageCard> card = new MessageCard(make_message("m1", "x"), &window);
     card->show();
     QSignalSpy closed(card.data(), &NotificationCard::closed);
     QTest::mouseClick(card->findChild<QPushButton*>("cardCloseButton"), Qt::LeftButton);

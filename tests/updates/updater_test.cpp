@@ -123,10 +123,44 @@ TEST_F(Updater, FileNamesNeverLeaveTheUpdateFolder) {
         {"https://h/a/..%2F..%2Fx", "x"},
         {"https://h/a/..", "update.bin"},
         {"https://h/a/%2E%2E", "update.bin"},
-        {"https://h/a/..%5C..%5Cx", "update.bin"},
+        {"https://h/a/..%5C..%5Cx", ".._.._x"},
         {"https://h/a/b.exe?x=/../../y", "b.exe"},
+        {"https://h/a/NUL.exe", "_NUL.exe"},
+        {"https://h/a/...", "update.bin"},
+        {"https://h/a/setup%0A.exe", "setup_.exe"},
     };
     for (const auto& [url, name] : cases) EXPECT_EQ(package_file_name(url), name) << url;
+}
+
+// Names that are harmless on Linux but a device, another file or an error on Windows.
+TEST_F(Updater, FileNamesArePortableToEverySystem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"VelnorFenzo Setup 1.3.exe", "VelnorFenzo Setup 1.3.exe"},
+        {"CON", "_CON"},
+        {"con.txt", "_con.txt"},
+        {"Aux.tar.gz", "_Aux.tar.gz"},
+        {"NUL .exe", "_NUL .exe"},
+        {"prn", "_prn"},
+        {"COM1.msi", "_COM1.msi"},
+        {"lpt9", "_lpt9"},
+        {"COM\xC2\xB9.exe", "_COM\xC2\xB9.exe"},
+        {"COM0", "COM0"},
+        {"COM10.exe", "COM10.exe"},
+        {"CONSOLE.exe", "CONSOLE.exe"},
+        {"setup.exe.", "setup.exe"},
+        {"setup.exe . .", "setup.exe"},
+        {"...", "update.bin"},
+        {".", "update.bin"},
+        {"", "update.bin"},
+        {" ", "update.bin"},
+        {"a\nb\r\tc\x7f.exe", "a_b__c_.exe"},
+        {std::string("a\0b", 3), "a_b"},
+        {"a<b>c:d\"e|f?g*h\\i/j", "a_b_c_d_e_f_g_h_i_j"},
+        {"Velnor Fenzo ✨.dmg", "Velnor Fenzo ✨.dmg"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(portable_file_name(name), expected) << name;
+    }
 }
 
 TEST_F(Updater, DownloadsVerifiesAndReportsProgress) {

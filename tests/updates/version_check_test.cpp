@@ -108,11 +108,20 @@ TEST_F(VersionCheck, VersionGivenAsNumberAndSuffixedVersions) {
     EXPECT_EQ(check({{"version", "v1.3.0-rc1"}})->version, "v1.3.0-rc1");
 }
 
-TEST_F(VersionCheck, PagesThatAreNotHttpsFallBackToTheDefault) {
+TEST_F(VersionCheck, PagesOffTheAllowedHostsFallBackToTheDefault) {
+    LogCapture log;
     for (const WebJson& page :
-         {WebJson("http://127.0.0.1/mac.html"), WebJson(5), WebJson("ftp://x")}) {
-        EXPECT_EQ(check({{"version", "1.3.0"}, {"mac", page}})->url, "https://127.0.0.1/mac.html");
+         {WebJson("http://127.0.0.1/mac.html"), WebJson(5), WebJson("ftp://x"),
+          WebJson("file:///C:/Windows/System32/calc.exe"), WebJson("https://evil.test/mac.html"),
+          WebJson("https://127.0.0.1.evil.test/"), WebJson("https://127.0.0.1@evil.test/"),
+          WebJson("https://user@127.0.0.1/"), WebJson("https://127.0.0.1./")}) {
+        EXPECT_EQ(check({{"version", "1.3.0"}, {"mac", page}})->url, "https://127.0.0.1/mac.html")
+            << page.dump();
     }
+    EXPECT_NE(log.text().find("[warning] Refused the download page https://evil.test/mac.html"),
+              std::string::npos);
+    EXPECT_EQ(check({{"version", "1.3.0"}, {"mac", "https://127.0.0.1/other.html"}})->url,
+              "https://127.0.0.1/other.html");
 }
 
 TEST_F(VersionCheck, PackagesThatDoNotVerifyAreDroppedButTheOfferStays) {

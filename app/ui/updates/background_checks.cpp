@@ -8,6 +8,7 @@
 #include "ui/updates/notification_cards.h"
 #include "updates/installer_launch.h"
 #include "updates/packaged_build.h"
+#include "updates/update_package.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -46,6 +47,7 @@ BackgroundCheckHooks BackgroundCheckHooks::standard(QWidget* window, const Updat
         install(installer, InstallTarget::current(log_dir));
     };
     h.quit = [] { QApplication::quit(); };
+    h.link_hosts = settings.allowed_hosts;
     return h;
 }
 
@@ -78,8 +80,18 @@ bool BackgroundChecks::modal_open() const {
     return hooks_.active_modal && hooks_.active_modal() != nullptr;
 }
 
+bool BackgroundChecks::link_allowed(const std::string& url) const {
+    return is_trusted_address(url, hooks_.link_hosts);
+}
+
 void BackgroundChecks::open_url(const std::string& url) {
-    prompts_.open_url(QString::fromStdString(url));
+    if (!link_allowed(url)) {
+        get_logger("velnor-fenzo.updates")
+            ->warn("Refused to open {}: not https:// on an allowed host", url);
+        return;
+    }
+    const QString address = QString::fromStdString(url);
+    if (prompts_.confirm_link(window_, address)) prompts_.open_url(address);
 }
 
 void BackgroundChecks::start_update_check(bool manual) {
@@ -132,8 +144,17 @@ void BackgroundChecks::on_messages(const MessageList& messages) {
     config_.config().seen_messages = remember_seen(config_.config().seen_messages, pick.mark_seen);
     config_.save();
     get_logger("velnor-fenzo.messages")->info("Showing Velnor message {}", pick.message->id);
-    auto* card = new MessageCard(*pick.message, prompts_, window_);
+    Message shown = *pick.message;
+    if (!shown.button_url.empty() && !link_allowed(shown.button_url)) {
+        get_logger("velnor-fenzo.messages")
+            ->warn("Message {} links to {}, not an allowed host; showing it without the link",
+                   shown.id, shown.button_url);
+        shown.button_url.clear();
+    }
+    auto* card = new MessageCard(shown, window_);
     connect(card, &MessageCard::closed, this, [this] { message_card_ = nullptr; });
+    connect(card, &MessageCard::link_requested, this,
+            [this](const QString& url) { open_url(url.toStdString()); });
     message_card_ = card;
     card->show();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/config.h"
 #include "ui/updates/notification_cards.h"
@@ -46,6 +47,9 @@ struct BackgroundCheckHooks {
     std::function<bool()> close_window;
     std::function<void(const std::filesystem::path& installer, const UpdateInfo&)> start_installer;
     std::function<void()> quit;
+    // Hosts whose https:// pages may be opened from a manifest or an announcement; none
+    // when empty.
+    std::vector<std::string> link_hosts;
 
     static BackgroundCheckHooks standard(QWidget* window, const UpdateSettings& settings,
                                          const std::filesystem::path& log_dir);
@@ -79,6 +83,9 @@ public:
 
 private:
     bool modal_open() const;
+    bool link_allowed(const std::string& url) const;
+    // Opens an address from the network: only one on the link hosts, and only once the
+    // user has seen it and agreed.
     void open_url(const std::string& url);
 
     QWidget* window_;

@@ -29,6 +29,12 @@ QString rich_title(const QString& prefix, const QString& text) {
     return "<b>" + (prefix + text).toHtmlEscaped() + "</b>";
 }
 
+// A button reads "&" as the mark of its keyboard shortcut; a label from the feed is shown
+// as written and takes no shortcut.
+QString literal_button_text(QString text) {
+    return text.replace('&', "&&");
+}
+
 constexpr const char* PROGRESS_STYLE =
     "QProgressBar { background: #12152a; border: 1px solid #2c3150; border-radius: 6px; "
     "height: 12px; max-height: 12px; }"
@@ -89,10 +95,9 @@ bool NotificationCard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-MessageCard::MessageCard(const Message& message, UserPrompts& prompts, QWidget* window)
+MessageCard::MessageCard(const Message& message, QWidget* window)
     : NotificationCard(window, "messageCard", "#7b5cff", WIDTH),
-      url_(QString::fromStdString(message.button_url)),
-      prompts_(prompts) {
+      url_(QString::fromStdString(message.button_url)) {
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(rich_title("📣 ", tr_text("A message from Velnor")), this);
     title->setTextFormat(Qt::RichText);
@@ -124,13 +129,14 @@ MessageCard::MessageCard(const Message& message, UserPrompts& prompts, QWidget* 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (!url_.isEmpty()) {
-        const QString label = message.button_text.empty()
-                                  ? tr_text("Open")
-                                  : QString::fromStdString(message.button_text);
+        const QString label =
+            message.button_text.empty()
+                ? tr_text("Open")
+                : literal_button_text(QString::fromStdString(message.button_text));
         auto* link = make_button(label, this);
         link->setObjectName("messageLinkButton");
         connect(link, &QPushButton::clicked, this, [this] {
-            prompts_.open_url(url_);
+            emit link_requested(url_);
             dismiss();
         });
         buttons->addWidget(link);

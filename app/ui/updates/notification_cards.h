@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <vector>
 
-#include "ui/user_prompts.h"
 #include "updates/announcements.h"
 
 class QLabel;
@@ -38,16 +37,19 @@ private:
     QVBoxLayout* layout_;
 };
 
+// Every text on it comes from the feed and is shown as plain text; its link button only
+// asks for the address to be opened, whoever owns the card decides whether it may be.
 class MessageCard : public NotificationCard {
     Q_OBJECT
 public:
     static constexpr int WIDTH = 360;
-    // The link button opens its address through `prompts`.
-    MessageCard(const Message& message, UserPrompts& prompts, QWidget* window);
+    MessageCard(const Message& message, QWidget* window);
+
+signals:
+    void link_requested(const QString& url);
 
 private:
     QString url_;
-    UserPrompts& prompts_;
 };
 
 class UpdateCard : public NotificationCard {
