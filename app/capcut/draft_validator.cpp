@@ -89,7 +89,8 @@ void check_segments(DraftAnalyzer& analyzer, const Json& segments, size_t t,
     }
 }
 
-void check_tracks(DraftAnalyzer& analyzer, ValidationReport& report) {
+void check_tracks(DraftAnalyzer& analyzer, ValidationReport& report,
+                  const Json* replaced_track = nullptr) {
     Json& tracks = analyzer.tracks();
     for (size_t t = 0; t < tracks.size(); ++t) {
         const Json& track = tracks[t];
@@ -101,7 +102,7 @@ void check_tracks(DraftAnalyzer& analyzer, ValidationReport& report) {
         const Json* id = json_member(track, "id");
         if (!id || !is_nonempty_text(*id)) report.error("PV_TRACK_ID", label + " has no id");
         const Json* segments = json_member(track, "segments");
-        if (!segments || segments->is_null()) continue;
+        if (!segments || segments->is_null() || &track == replaced_track) continue;
         if (!segments->is_array()) {
             report.error("PV_SEGMENTS", label + " segments is not a list");
             continue;
@@ -133,10 +134,14 @@ void check_materials(DraftAnalyzer& analyzer, ValidationReport& report) {
     }
 }
 
-void check_references(DraftAnalyzer& analyzer, ValidationReport& report) {
-    ReferenceResolver resolver(analyzer);
+void check_broken_references(ReferenceResolver& resolver, ValidationReport& report) {
     for (const std::string& id : resolver.broken_references())
         report.error("PV_REF", "Broken reference: " + id + " is referenced but not defined");
+}
+
+void check_references(DraftAnalyzer& analyzer, ValidationReport& report) {
+    ReferenceResolver resolver(analyzer);
+    check_broken_references(resolver, report);
     size_t reported = 0;
     for (const auto& [category, id] : resolver.unused_materials()) {
         if (!contains(UNUSED_CATEGORIES, category)) continue;
@@ -172,6 +177,14 @@ void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
         else if (cache_warnings)
             report.warning("PV_ASSET_CACHE", "Missing cache file" + detail);
     }
+}
+
+void check_template_structure(DraftAnalyzer& analyzer, ValidationReport& report,
+                              const Json* replaced_track) {
+    check_tracks(analyzer, report, replaced_track);
+    check_materials(analyzer, report);
+    ReferenceResolver resolver(analyzer);
+    check_broken_references(resolver, report);
 }
 
 namespace {

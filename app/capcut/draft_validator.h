@@ -27,6 +27,12 @@ void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
                        const std::unordered_set<std::string>& skipped = {},
                        bool cache_warnings = true);
 
+// The checks of a finished draft that the export cannot mend, run on a template before
+// anything is written: tracks (all but `replaced_track`, whose segments the export
+// writes anew), materials and broken references. An export refuses what these find.
+void check_template_structure(DraftAnalyzer& analyzer, ValidationReport& report,
+                              const Json* replaced_track);
+
 class DraftValidator {
 public:
     // `final_dir`: where the draft will be moved; media paths pointing into it are

@@ -15,6 +15,7 @@
 #include "capcut/draft_analyzer.h"
 #include "capcut/draft_cloner.h"
 #include "capcut/draft_layout.h"
+#include "capcut/media_sources.h"
 #include "images/image_discovery.h"
 #include "platform/file_rename.h"
 #include "platform/hidden_folder.h"
@@ -63,6 +64,13 @@ Narration narration_sources(const Project& project, const ReplacerTools& tools,
         narration.file = file;  // the split map takes over
     }
     return narration;
+}
+
+std::vector<std::string> narration_files(const Narration& narration) {
+    std::vector<std::string> files;
+    if (narration.file && is_file(*narration.file)) files.push_back(*narration.file);
+    for (const auto& [number, file] : narration.split) files.push_back(file);
+    return files;
 }
 
 // The final folder: the export name, or the first free "name_N".
@@ -201,6 +209,8 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
     auto [clips, timeline_report] = converter_.convert(project);
     report = report.merged(timeline_report);
     if (!timeline_report.ok()) return;
+    check_clip_sources(project, clips, report);
+    if (!report.ok()) return;
 
     step("Validating template...", 12);
     const TemplateInfo info = template_validator_.validate(options.template_dir);
@@ -208,6 +218,8 @@ void Exporter::run_steps(const Project& project, const ExportOptions& options,
     if (!info.report.ok()) return;
 
     const Narration narration = narration_sources(project, tools, report);
+    check_narration_sources(project, narration_files(narration), report);
+    if (!report.ok()) return;
 
     if (options.backup_template && !backup_dir_.empty()) {
         step("Backing up template...", 18);

@@ -83,6 +83,11 @@ void check_kept_media(DraftAnalyzer& analyzer, ValidationReport& report) {
     check_media_files(analyzer, report, replaced, false);
 }
 
+void check_kept_structure(DraftAnalyzer& analyzer, ValidationReport& report) {
+    const auto image = analyzer.find_image_prototype();
+    check_template_structure(analyzer, report, image ? image->main_track : nullptr);
+}
+
 void check_version(DraftAnalyzer& analyzer, ValidationReport& report) {
     if (analyzer.version_string().empty())
         report.warning("TPL_VERSION", "No version information found in draft");
@@ -138,6 +143,7 @@ TemplateInfo TemplateValidator::validate(const fs::path& path) const {
     check_document(*analyzer, report);
     check_prototypes(*analyzer, report);
     check_kept_media(*analyzer, report);
+    check_kept_structure(*analyzer, report);
     check_version(*analyzer, report);
     describe(*analyzer, folder, info);
     info.status = report.ok() ? TEMPLATE_OK : TEMPLATE_INVALID;

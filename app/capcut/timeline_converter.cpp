@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "images/image_discovery.h"
+#include "utils/time_format.h"
 
 namespace vf {
 
@@ -31,8 +32,8 @@ std::pair<std::vector<ClipSpec>, ValidationReport> TimelineConverter::convert(
         const auto path = images->resolve(clip->image);
         if (!path) {
             report.error("TL_IMAGE",
-                         fmt::format("Image file not found for clip '{}' (scene {}, {:.3f}s)",
-                                     clip->image, clip->scene, clip->start));
+                         fmt::format("Image file not found for clip '{}' (scene {}, at {})",
+                                     clip->image, clip->scene, format_time(clip->start)));
             continue;
         }
         // Each end is converted by itself, so clips that touch in seconds touch exactly
@@ -40,9 +41,8 @@ std::pair<std::vector<ClipSpec>, ValidationReport> TimelineConverter::convert(
         const std::int64_t start_us = seconds_to_us(clip->start);
         const std::int64_t duration_us = seconds_to_us(clip->end) - start_us;
         if (duration_us <= 0) {
-            report.error("TL_DURATION",
-                         fmt::format("Clip '{}' has non-positive duration at {:.3f}s", clip->image,
-                                     clip->start));
+            report.error("TL_DURATION", fmt::format("Clip '{}' has non-positive duration at {}",
+                                                    clip->image, format_time(clip->start)));
             continue;
         }
         specs.push_back(ClipSpec{clip->image, *path, start_us, duration_us, clip->scene});
@@ -54,8 +54,10 @@ std::pair<std::vector<ClipSpec>, ValidationReport> TimelineConverter::convert(
         if (spec.start_us < prev.end_us()) {
             report.error(
                 "TL_OVERLAP",
-                fmt::format("Clips overlap: '{}' ends at {}us but '{}' starts at {}us",
-                            prev.image_name, prev.end_us(), spec.image_name, spec.start_us));
+                fmt::format("Clips overlap: '{}' ends at {} but '{}' starts at {}", prev.image_name,
+                            format_time(static_cast<double>(prev.end_us()) / MICROS),
+                            spec.image_name,
+                            format_time(static_cast<double>(spec.start_us) / MICROS)));
         } else if (spec.start_us > prev.end_us()) {
             const double gap = static_cast<double>(spec.start_us - prev.end_us()) / MICROS;
             report.warning("TL_GAP",

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "audio/audio_probe.h"
+#include "controllers/build_checks.h"
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
 #include "utils/log.h"
@@ -228,6 +229,7 @@ BuildResult BuildWorker::run_normal() {
     result.scenes = story_parser_.parse_file(inputs_.story, image_order);
     std::vector<std::string> story_warnings = story_parser_.warnings();
     const bool auto_split = story_parser_.auto_split();
+    if (!auto_split) require_scene_text(result.scenes);
     log()->info("Parsed {} scenes", result.scenes.size());
 
     std::string subtitle_path = inputs_.subtitle;
@@ -250,6 +252,8 @@ BuildResult BuildWorker::run_normal() {
                                   " subtitle block(s) skipped (bad timestamp), e.g. '" +
                                   srt_parser_.skipped_blocks.front() + "'");
     }
+    if (auto swapped = swapped_blocks_warning(srt_parser_.swapped_blocks))
+        result.warnings.push_back(*swapped);
     if (auto_split && !result.images.empty()) {
         std::vector<std::string> texts;
         for (const auto& s : result.subtitles) texts.push_back(s.text);
@@ -258,15 +262,21 @@ BuildResult BuildWorker::run_normal() {
     }
     result.warnings.insert(result.warnings.begin(), story_warnings.begin(), story_warnings.end());
     if (auto_split) result.auto_split_scenes = static_cast<int>(result.scenes.size());
+    require_subtitle_text(result.subtitles);
+    if (auto_split) require_scene_text(result.scenes);
 
     report("Scanning images...", 12);
     log()->info("Found {} images", result.images.size());
     if (result.images.empty()) result.warnings.push_back(NO_IMAGES_WARNING);
     resolve_scene_images(result.scenes, result.images, result.warnings);
+    for (std::string& warning : image_size_warnings(result.images))
+        result.warnings.push_back(std::move(warning));
 
     if (inputs_.audio && !inputs_.audio->empty()) {
         report("Probing audio...", 15);
         result.audio_duration = probe_audio();
+        if (auto gap = narration_length_warning(result.audio_duration, result.subtitles))
+            result.warnings.push_back(*gap);
     }
 
     result.matches = matcher_.match(

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace vf {
@@ -192,6 +194,24 @@ std::optional<ImageSize> read_image_size(const std::filesystem::path& path) {
 
 std::optional<ImageSize> read_display_size(const std::filesystem::path& path) {
     return image_size(path, true);
+}
+
+std::optional<std::string> image_size_problem(const std::filesystem::path& path) {
+    const std::optional<ImageSize> size = read_image_size(path);
+    if (!size) return std::nullopt;
+    const auto [width, height] = *size;
+    const std::string claim =
+        "claims " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+    if (width <= 0 || height <= 0) return claim + ", a picture with no pixels";
+    if (width > MAX_PLACEABLE_SIDE || height > MAX_PLACEABLE_SIDE)
+        return claim + ", more than " + std::to_string(MAX_PLACEABLE_SIDE) +
+               " a side; video editors cannot place it";
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    if (!ec && width * height / MAX_PIXELS_PER_BYTE > static_cast<std::int64_t>(bytes))
+        return claim + ", more than its " + std::to_string(bytes) +
+               " bytes can hold; the file is cut short or damaged";
+    return std::nullopt;
 }
 
 }  // namespace vf

@@ -356,6 +356,7 @@ Project Project::from_json(const Json& obj) {
     for (const auto& [name, path] : object_member(obj, "images", empty).items())
         p.images[name] = to_text(path, "images." + name);
     p.audio_duration = optional_member<double>(obj, "audio_duration", "", 0.0, to_float);
+    if (!(p.audio_duration >= 0.0)) fail("audio_duration", "must not be negative");
     const double now = now_epoch_seconds();
     p.created = optional_member<double>(obj, "created", "", now, to_float);
     p.modified = optional_member<double>(obj, "modified", "", now, to_float);

@@ -217,6 +217,7 @@ std::vector<Subtitle> SrtParser::parse_file(const std::string& path) {
 
 std::vector<Subtitle> SrtParser::parse(std::string_view text) {
     skipped_blocks.clear();
+    swapped_blocks = 0;
     const std::string unified = unify_line_endings(text);
     std::vector<Subtitle> blocks;
     for (const Segment& segment : split_segments(unified)) {
@@ -225,7 +226,10 @@ std::vector<Subtitle> SrtParser::parse(std::string_view text) {
             skipped_blocks.emplace_back(segment.timing);
             continue;
         }
-        if (block.end < block.start) std::swap(block.start, block.end);
+        if (block.end < block.start) {
+            std::swap(block.start, block.end);
+            ++swapped_blocks;
+        }
         std::string joined;
         for (std::string_view line : segment.text) {
             if (!joined.empty()) joined += ' ';

@@ -28,6 +28,8 @@ public:
 
     // Timing lines (trimmed) of the blocks the last parse skipped.
     std::vector<std::string> skipped_blocks;
+    // Blocks of the last parse that ended before they started; their times were swapped.
+    int swapped_blocks = 0;
 };
 
 // Finds a "H:MM:SS,mmm --> H:MM:SS,mmm" timing anywhere in the line. A fraction of one

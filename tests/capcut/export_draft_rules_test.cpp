@@ -33,7 +33,7 @@ protected:
             subtitle.text = fmt::format("<b>Line {}</b> 😀", i);
             project_.subtitles.push_back(subtitle);
         }
-        write_file(temp_ / "narr.wav", "narration");
+        write_file(temp_ / "narr.wav", wav_stub());
         project_.paths.audio = (temp_ / "narr.wav").string();
         project_.audio_duration = 150.0;
         fs::create_directories(temp_ / "out");

@@ -44,7 +44,7 @@ protected:
             clip.end = i;
             project_.timeline.clips.push_back(clip);
         }
-        write_file(temp_ / "narr.wav", "narration");
+        write_file(temp_ / "narr.wav", wav_stub());
         project_.paths.audio = (temp_ / "narr.wav").string();
         project_.audio_duration = 4.0;
         fs::create_directories(out_);
@@ -163,25 +163,20 @@ TEST_F(ExporterTest, AFolderAppearingBeforeTheMoveIsNeverOverwritten) {
     EXPECT_EQ(files_below(out_ / "story"), std::set<std::string>{"theirs.txt"});
 }
 
-TEST_F(ExporterTest, ABrokenReferenceIsRefusedWithADebugReportOfTheWorkFolder) {
+TEST_F(ExporterTest, ABrokenReferenceInTheTemplateIsRefusedBeforeAnythingIsWritten) {
     const fs::path ghost = write_small_draft(temp_ / "ghost", [](Json& d, Json&) {
         d["tracks"][1]["segments"][0]["extra_material_refs"].push_back("GHOST-ID");
     });
     options_.template_dir = ghost.string();
     options_.debug_mode = true;
-    const ExportResult result = run();
+    std::vector<int> steps;
+    const ExportResult result =
+        run([&](const std::string&, int percent) { steps.push_back(percent); });
     expect_nothing_left(result);
     EXPECT_TRUE(fs::is_empty(out_));
     EXPECT_EQ(find_code(result.report, "PV_REF")->message,
               "Broken reference: GHOST-ID is referenced but not defined");
-    EXPECT_EQ(result.report.issues.back().code, "EX_INVALID");
-    ASSERT_TRUE(result.debug_report);
-    EXPECT_EQ(fs::path(result.debug_report->export_dir).parent_path(), out_);
-    EXPECT_EQ(
-        fs::path(result.debug_report->export_dir).filename().string().rfind(".story.partial-", 0),
-        0u);
-    EXPECT_EQ(result.debug_report->broken_references, std::vector<std::string>{"GHOST-ID"});
-    EXPECT_EQ(result.debug_report->validation.issues.back().code, "EX_INVALID");
+    EXPECT_EQ(steps, (std::vector<int>{5, 12}));  // the template check refused it
 }
 
 TEST_F(ExporterTest, LinksInTheTemplateNeverLeadWritesOutOfTheExport) {
@@ -213,7 +208,8 @@ TEST_F(ExporterTest, LinksInTheTemplateNeverLeadWritesOutOfTheExport) {
 
 TEST_F(ExporterTest, NarrationSources) {
     // A folder of per-scene files becomes split narration; a vanished file only warns.
-    for (int i = 1; i <= 4; ++i) write_file(temp_ / "scenes" / fmt::format("{}.wav", i), "wav");
+    for (int i = 1; i <= 4; ++i)
+        write_file(temp_ / "scenes" / fmt::format("{}.wav", i), wav_stub());
     project_.paths.audio = (temp_ / "scenes").string();
     ExportResult result =
         run({}, fake_tools({}, {{"1.wav", 0.5}, {"2.wav", 0.5}, {"3.wav", 0.5}, {"4.wav", 0.5}}));
@@ -252,7 +248,7 @@ TEST_F(ExporterTest, WorkerReportsEveryStepAndTurnsCrashesIntoAFinding) {
 
     // A failure nobody foresaw, in the middle of the replacement.
     project_.images["05.mp4"] = (temp_ / "img" / "05.mp4").string();
-    write_file(temp_ / "img" / "05.mp4", "video");
+    write_file(temp_ / "img" / "05.mp4", mp4_stub());
     project_.timeline.clips[1].image = "05.mp4";
     ReplacerTools tools = fake_tools({});
     tools.video_duration = [](const std::string&) -> std::optional<double> {

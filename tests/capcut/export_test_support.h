@@ -39,6 +39,18 @@ inline void make_still(const fs::path& path, int width, int height, int seed = 0
     ASSERT_TRUE(image.save(QString::fromStdString(path.string()), format)) << path;
 }
 
+// Bytes that are sound or video by their header only: for tests whose tools never decode.
+inline std::string wav_stub() {
+    return std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + "narration stand-in";
+}
+inline std::string mp4_stub() {
+    return std::string(
+               "\0\0\0\x18"
+               "ftypisom\0\0\x02\0",
+               16) +
+           "video stand-in";
+}
+
 inline bool make_video(const fs::path& path, double seconds) {
     fs::create_directories(path.parent_path());
     return run_command(fmt::format(

@@ -110,6 +110,34 @@ TEST(ReadImageSize, ReadsEachFormatsHeader) {
     EXPECT_EQ(read_image_size(std::filesystem::path(dir.path().toStdString())), std::nullopt);
 }
 
+TEST(ImageSizeProblem, NamesSizesNoEditorCanPlace) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> problem;
+    };
+    const std::string body(2000, 'x');
+    const Case cases[] = {
+        {"ordinary", png(1920, 1080) + body, std::nullopt},
+        {"largest side allowed", png(16384, 16) + body, std::nullopt},
+        {"60000 a side", png(60000, 60000) + body,
+         "claims 60000x60000 pixels, more than 16384 a side; video editors cannot place it"},
+        {"tall gif", "GIF89a" + le16(1) + le16(65535) + zeros(6),
+         "claims 1x65535 pixels, more than 16384 a side; video editors cannot place it"},
+        {"no pixels", bmp(0, 600) + body, "claims 0x600 pixels, a picture with no pixels"},
+        {"cut to its header", png(16000, 16000),
+         "claims 16000x16000 pixels, more than its 33 bytes can hold; the file is cut short or "
+         "damaged"},
+        {"unreadable", "Just a text file, not a picture.\n", std::nullopt},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const auto path = std::filesystem::path(dir.path().toStdString()) / "image";
+        test::write_file(path, c.bytes);
+        EXPECT_EQ(image_size_problem(path), c.problem) << c.what;
+    }
+}
+
 // An APP1 block whose TIFF header carries one orientation entry.
 std::string exif(unsigned orientation, bool little) {
     auto u16 = [&](unsigned v) { return little ? le16(v) : be16(v); };

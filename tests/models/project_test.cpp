@@ -103,6 +103,7 @@ TEST(ProjectRecord, BadValuesFailNamingTheKey) {
         {R"({"matches": [{"subtitle_index": 0, "scores": {"a": "x"}}]})", "matches[0].scores.a"},
         {R"({"images": {"a.png": null}})", "images.a.png"},
         {R"({"story": [{"number": 99999999999}]})", "story[0].number"},
+        {R"({"audio_duration": -2.5})", "audio_duration"},
     };
     for (const auto& c : cases) {
         try {

@@ -106,11 +106,13 @@ TEST(SrtParser, BlocksRunTogetherAndIndexNumbers) {
     EXPECT_DOUBLE_EQ(blocks[1].end, 5.0);
     EXPECT_EQ(blocks[1].text, "");
     EXPECT_EQ(blocks[2].text, "last");
+    EXPECT_EQ(parser.swapped_blocks, 1);
 
     // Text after a blank line inside a block, without a timing line, is dropped.
     blocks = parser.parse("1\n00:00:01,000 --> 00:00:02,000\nkept\n\nlost\n");
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].text, "kept");
+    EXPECT_EQ(parser.swapped_blocks, 0);  // counted per parse
 }
 
 TEST(SrtParser, TagsAreRemoved) {
