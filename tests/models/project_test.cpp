@@ -103,6 +103,9 @@ TEST(ProjectRecord, BadValuesFailNamingTheKey) {
         {R"({"matches": [{"subtitle_index": 0, "scores": {"a": "x"}}]})", "matches[0].scores.a"},
         {R"({"images": {"a.png": null}})", "images.a.png"},
         {R"({"story": [{"number": 99999999999}]})", "story[0].number"},
+        {R"({"timeline": {"clips": [{"start": 0, "end": 1, "scene": 1e300}]}})",
+         "timeline.clips[0].scene"},
+        {R"({"story": [{"number": -1e19}]})", "story[0].number"},
     };
     for (const auto& c : cases) {
         try {
