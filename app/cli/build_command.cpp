@@ -10,11 +10,9 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "controllers/build_worker.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
 #include "storage/project_repository.h"
 #include "utils/time_format.h"
 

@@ -14,11 +14,9 @@
 #include "capcut/exporter.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
-#include "shell/app_context.h"
-#include "shell/log_setup.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
+#include "shell/log_setup.h"
 #include "storage/project_repository.h"
 
 namespace vf::cli {

@@ -9,9 +9,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "shell/app_context.h"
-#include "shell/app_context.h"
 #include "images/image_discovery.h"
+#include "shell/app_context.h"
 #include "support/test_support.h"
 
 namespace vf {
