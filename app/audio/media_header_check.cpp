@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,8 @@ constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // A 32-bit size field holding this value means "unknown, up to the end of the file":
 // streaming writers and RF64 files leave it so.
 constexpr std::uint32_t SIZE_UNKNOWN = 0xFFFFFFFF;
+// What writers to a pipe (sox, espeak-ng --stdout) put in the data size instead.
+constexpr std::uint32_t PIPE_DATA_SIZE = 0x7FFFF000;
 // A byte rate no audio stream within the bounds needs: 8 channels of 64-bit samples.
 constexpr std::uint64_t MAX_BYTE_RATE = std::uint64_t{MAX_SAMPLE_RATE} * MAX_CHANNELS * 8;
 
@@ -152,7 +155,7 @@ MediaHeader check_wav(ByteFile& file, bool rf64) {
         if (id == "data") {
             if (!format) refuse("audio data comes before its format chunk");
             if (rf64 && size == SIZE_UNKNOWN) size = ds64_data;
-            if (size == SIZE_UNKNOWN) size = left;
+            if (size == SIZE_UNKNOWN || size == PIPE_DATA_SIZE) size = std::min(size, left);
             if (size > left)
                 refuse(fmt::format("data chunk claims {} bytes, the file holds {}", size, left));
             const double seconds =

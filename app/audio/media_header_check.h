@@ -34,7 +34,8 @@ public:
 // MediaHeaderError for an unreadable file, an unrecognised signature (WAV, RF64, ID3 or
 // MPEG audio frames, ADTS AAC, MP4 "ftyp", Ogg with Vorbis, Opus, FLAC or Speex, FLAC),
 // and for sample rates outside 8-384 kHz, more than 8 channels, unusual sample sizes,
-// sizes running past the end of the file or lengths over 24 hours.
+// sizes running past the end of the file (a streaming writer's placeholder size counts
+// as "to the end") or lengths over 24 hours.
 MediaHeader check_media_header(const std::string& path);
 
 }  // namespace vf

@@ -81,6 +81,7 @@ TEST(MediaHeaderCheck, AcceptsSoundHeadersWithTheirLength) {
         {"canonical", pack_wav({.seconds = 2.0}), 2.0},
         {"streaming sizes", pack_wav({.riff_size = 0xFFFFFFFF, .data_size = 0xFFFFFFFF}), 3.0},
         {"RF64", rf64_wav(32000, 1.0), 1.0},
+        {"written to a pipe", pack_wav({.riff_size = 0x7FFFF024, .data_size = 0x7FFFF000}), 3.0},
         {"FLAC", flac_header(44100, 2, 88200), 2.0},
     };
     for (const auto& c : cases) {
