@@ -14,6 +14,7 @@
 
 #include "audio/decimator.h"
 #include "audio/media_backend.h"
+#include "audio/media_header_check.h"
 #include "audio/mp3_gapless.h"
 #include "audio/wav_file.h"
 #include "utils/log.h"
@@ -158,11 +159,23 @@ SampleBuffer decode_pcm(const std::string& path, int sample_rate, int channels,
     ensure_app();
     if (is_special_file(path))
         throw DecodeError(fmt::format("Cannot decode {}: not a regular file", path));
+    // Before the decoder and its type detection ever open the file: see the header check.
+    try {
+        check_media_header(path);
+    } catch (const MediaHeaderError& e) {
+        throw DecodeError(fmt::format("Cannot decode {}: {}", path, e.what()));
+    }
     DecodeSession session(path, sample_rate, channels, on_chunk, is_cancelled);
     return session.run();
 }
 
 std::optional<double> audio_duration(const std::string& path) {
+    try {
+        check_media_header(path);
+    } catch (const MediaHeaderError& e) {
+        get_logger("velnor-fenzo.audio")->error("Cannot decode {}: {}", path, e.what());
+        return std::nullopt;
+    }
     if (QFileInfo(QString::fromStdString(path)).suffix().compare("wav", Qt::CaseInsensitive) == 0) {
         if (auto seconds = pcm_wav_duration(path)) return seconds;
     }

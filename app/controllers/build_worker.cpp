@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "audio/audio_probe.h"
+#include "audio/media_header_check.h"
 #include "controllers/build_checks.h"
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
@@ -25,6 +26,18 @@ Logger log() {
 
 constexpr double UNMEASURABLE_SPLIT_AUDIO_S = 3.0;
 constexpr const char* NO_IMAGES_WARNING = "No images found — clips cannot be created.";
+
+// Names the file and, when its header shows it, why it cannot be used.
+std::string unreadable_split_warning(const std::string& path) {
+    std::string reason = "it holds no audio that can be decoded";
+    try {
+        check_media_header(path);
+    } catch (const MediaHeaderError& e) {
+        reason = e.what();
+    }
+    return "Narration file " + path + " cannot be read (" + reason + "); it is given " +
+           std::to_string(static_cast<int>(UNMEASURABLE_SPLIT_AUDIO_S)) + " s.";
+}
 
 }  // namespace
 
@@ -110,7 +123,10 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
     int k = 0;
     for (const auto& [number, path] : audio_files) {
         double length = get_audio_duration(path).value_or(0.0);
-        if (!(length > 0.0)) length = UNMEASURABLE_SPLIT_AUDIO_S;
+        if (!(length > 0.0)) {
+            length = UNMEASURABLE_SPLIT_AUDIO_S;
+            result.warnings.push_back(unreadable_split_warning(path));
+        }
         const double start = position;
         const double end = position + length;
         position = end;
@@ -159,6 +175,9 @@ BuildResult BuildWorker::run_split_audio(const std::map<int, std::string>& audio
     if (merge_audio_files(ordered_paths, merged.string())) {
         result.auto_audio_path = merged.string();
         log()->info("Merged {} split audio files into: {}", ordered_paths.size(), merged.string());
+    } else {
+        result.warnings.push_back("The split narration files were not joined into " +
+                                  merged.string() + ": one of them cannot be decoded.");
     }
     if (inputs_.subtitle.empty()) {
         const fs::path srt = folder / "split_subtitles_auto.srt";

@@ -104,6 +104,9 @@ TEST(ProjectRecord, BadValuesFailNamingTheKey) {
         {R"({"images": {"a.png": null}})", "images.a.png"},
         {R"({"story": [{"number": 99999999999}]})", "story[0].number"},
         {R"({"audio_duration": -2.5})", "audio_duration"},
+        {R"({"timeline": {"clips": [{"start": 0, "end": 1, "scene": 1e300}]}})",
+         "timeline.clips[0].scene"},
+        {R"({"story": [{"number": -1e19}]})", "story[0].number"},
     };
     for (const auto& c : cases) {
         try {
