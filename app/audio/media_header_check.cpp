@@ -21,8 +21,6 @@ constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // A 32-bit size field holding this value means "unknown, up to the end of the file":
 // streaming writers and RF64 files leave it so.
 constexpr std::uint32_t SIZE_UNKNOWN = 0xFFFFFFFF;
-// What writers to a pipe (sox, espeak-ng --stdout) put in the data size instead.
-constexpr std::uint32_t PIPE_DATA_SIZE = 0x7FFFF000;
 // A byte rate no audio stream within the bounds needs: 8 channels of 64-bit samples.
 constexpr std::uint64_t MAX_BYTE_RATE = std::uint64_t{MAX_SAMPLE_RATE} * MAX_CHANNELS * 8;
 
@@ -155,9 +153,12 @@ MediaHeader check_wav(ByteFile& file, bool rf64) {
         if (id == "data") {
             if (!format) refuse("audio data comes before its format chunk");
             if (rf64 && size == SIZE_UNKNOWN) size = ds64_data;
-            if (size == SIZE_UNKNOWN || size == PIPE_DATA_SIZE) size = std::min(size, left);
-            if (size > left)
-                refuse(fmt::format("data chunk claims {} bytes, the file holds {}", size, left));
+            // Streaming and pipe writers leave the size unknown (SIZE_UNKNOWN, or 0x7FFFF000 from
+            // sox and espeak-ng --stdout), and a size past the end is a cut-off file (an
+            // interrupted recording or download): either way the sound that is there is what gets
+            // decoded, and the build's length check tells the user when it is much shorter than
+            // expected.
+            size = std::min(size, left);
             const double seconds =
                 format->tag == WAVE_FORMAT_PCM || format->tag == WAVE_FORMAT_FLOAT
                     ? static_cast<double>(size / format->block_align) / format->rate

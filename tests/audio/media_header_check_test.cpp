@@ -48,8 +48,6 @@ TEST(MediaHeaderCheck, RefusesDamagedHeadersWithTheReason) {
         {"no channels", pack_wav({.channels = 0}), "0 channels"},
         {"nine channels", pack_wav({.channels = 9}), "9 channels"},
         {"12 bits", pack_wav({.bits = 12}), "12 bits per sample"},
-        {"data past the end", pack_wav({.data_size = 1'000'000}), "data chunk claims 1000000"},
-        {"RF64 data past the end", rf64_wav(1ull << 40, 1.0), "data chunk claims"},
         {"days of FLAC", flac_header(8000, 1, 1ull << 35), "hours of audio"},
         {"FLAC at 1 MHz", flac_header(1'000'000, 2, 100), "sample rate 1000000 Hz"},
         {"Ogg video",
@@ -82,6 +80,8 @@ TEST(MediaHeaderCheck, AcceptsSoundHeadersWithTheirLength) {
         {"streaming sizes", pack_wav({.riff_size = 0xFFFFFFFF, .data_size = 0xFFFFFFFF}), 3.0},
         {"RF64", rf64_wav(32000, 1.0), 1.0},
         {"written to a pipe", pack_wav({.riff_size = 0x7FFFF024, .data_size = 0x7FFFF000}), 3.0},
+        {"cut off: data past the end", pack_wav({.data_size = 1'000'000}), 3.0},
+        {"cut off RF64", rf64_wav(1ull << 40, 1.0), 1.0},
         {"FLAC", flac_header(44100, 2, 88200), 2.0},
     };
     for (const auto& c : cases) {
