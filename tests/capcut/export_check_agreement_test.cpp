@@ -26,20 +26,7 @@ class CheckAgreement : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_gui_app();
-        for (int i = 1; i <= 2; ++i) {
-            const std::string name = fmt::format("0{}.png", i);
-            make_still(temp_ / "img" / name, 8 * i, 8, i);
-            project_.images[name] = (temp_ / "img" / name).string();
-            Clip clip;
-            clip.scene = i;
-            clip.image = name;
-            clip.start = i - 1;
-            clip.end = i;
-            project_.timeline.clips.push_back(clip);
-        }
-        write_file(temp_ / "narr.wav", wav_stub());
-        project_.paths.audio = (temp_ / "narr.wav").string();
-        project_.audio_duration = 2.0;
+        add_still_clips(project_, temp_.path(), 2);
     }
     // The check's verdict and the export's, with the findings that decided them.
     std::string disagreement(const fs::path& template_dir) {

@@ -33,20 +33,7 @@ protected:
     void SetUp() override {
         ensure_gui_app();
         template_ = write_small_draft(temp_ / "template");
-        for (int i = 1; i <= 4; ++i) {
-            const std::string name = fmt::format("0{}.png", i);
-            make_still(temp_ / "img" / name, 8 * i, 8, i);
-            project_.images[name] = (temp_ / "img" / name).string();
-            Clip clip;
-            clip.scene = i;
-            clip.image = name;
-            clip.start = i - 1;
-            clip.end = i;
-            project_.timeline.clips.push_back(clip);
-        }
-        write_file(temp_ / "narr.wav", wav_stub());
-        project_.paths.audio = (temp_ / "narr.wav").string();
-        project_.audio_duration = 4.0;
+        add_still_clips(project_, temp_.path(), 4);
         fs::create_directories(out_);
         options_.template_dir = template_.string();
         options_.output_parent = out_.string();

@@ -51,6 +51,25 @@ inline std::string mp4_stub() {
            "video stand-in";
 }
 
+// A project of `count` one-second clips, each on its own small still in folder/img, over a
+// narration stub in folder: the export tests' usual input.
+inline void add_still_clips(Project& project, const fs::path& folder, int count) {
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = fmt::format("0{}.png", i);
+        make_still(folder / "img" / name, 8 * i, 8, i);
+        project.images[name] = (folder / "img" / name).string();
+        Clip clip;
+        clip.scene = i;
+        clip.image = name;
+        clip.start = i - 1;
+        clip.end = i;
+        project.timeline.clips.push_back(clip);
+    }
+    write_file(folder / "narr.wav", wav_stub());
+    project.paths.audio = (folder / "narr.wav").string();
+    project.audio_duration = count;
+}
+
 inline bool make_video(const fs::path& path, double seconds) {
     fs::create_directories(path.parent_path());
     return run_command(fmt::format(
