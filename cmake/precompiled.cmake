@@ -1,10 +1,11 @@
 # Precompiled headers for the targets whose files mostly include the same heavy headers
 # (Qt's widget headers, the JSON and logging libraries): those headers are parsed once per
 # target instead of once per file. Only headers every file of the target may see go here.
-# With ccache as the compiler launcher they are left out: ccache does not cache a file
-# compiled with a precompiled header (without extra sloppiness settings), and a warm cache
-# saves far more than they do. VF_PCH=OFF leaves them out anywhere.
-option(VF_PCH "Precompile the heavy common headers" ON)
+# Off by default: measured on this tree they saved little per file, and with them GCC 12
+# reports false -Warray-bounds errors inside std::string in files that build cleanly
+# without (capcut/draft_layout.cpp). With ccache as the compiler launcher they are always
+# left out: ccache does not cache a file compiled with a precompiled header.
+option(VF_PCH "Precompile the heavy common headers (see cmake/precompiled.cmake)" OFF)
 if(NOT VF_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   return()
 endif()
