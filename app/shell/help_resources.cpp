@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <QCoreApplication>
+#include <fstream>
 #include <system_error>
 
 #include "i18n/i18n.h"
@@ -20,11 +21,10 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// Candidates under the resource folder, then under the development tree.
-std::vector<fs::path> candidates(const ResourceLocations& where, const fs::path& installed,
-                                 const fs::path& in_tree) {
-    std::vector<fs::path> list{where.resource_dir / installed};
-    if (where.source_dir) list.push_back(*where.source_dir / in_tree);
+// The same relative path under the installed data folder, then under the build's.
+std::vector<fs::path> candidates(const ResourceLocations& where, const fs::path& relative) {
+    std::vector<fs::path> list{where.resource_dir / relative};
+    if (where.build_resource_dir) list.push_back(*where.build_resource_dir / relative);
     return list;
 }
 
@@ -44,27 +44,29 @@ std::string hidden_sibling(const fs::path& target) {
 }  // namespace
 
 fs::path ResourceLocations::resource_dir_for(const fs::path& program_dir) {
+    // The build names the path from the program's folder to the data folder, so a changed
+    // install layout (CMAKE_INSTALL_DATADIR) still finds it; inside a macOS application
+    // bundle the program is Contents/MacOS/<name> and its data is in Contents/Resources.
 #ifdef __APPLE__
-    // Inside an application bundle the program is Contents/MacOS/<name>.
     return (program_dir / ".." / "Resources").lexically_normal();
 #else
-    return program_dir;
+    return (program_dir / VF_PROGRAM_TO_DATA_DIR).lexically_normal();
 #endif
 }
 
-std::optional<fs::path> ResourceLocations::find_source_root(const fs::path& start, int levels) {
-    fs::path dir = start.lexically_normal();
-    for (int i = 0; i <= levels && !dir.empty(); ++i) {
-        if (is_file(dir / "CMakeLists.txt") && is_file(dir / "app" / "main.cpp")) return dir;
-        if (dir == dir.parent_path()) break;
-        dir = dir.parent_path();
-    }
-    return std::nullopt;
+std::optional<fs::path> ResourceLocations::build_resource_dir_for(const fs::path& program_dir) {
+    std::ifstream named(program_dir / BUILD_RESOURCES_FILE);
+    std::string line;
+    if (!std::getline(named, line) || line.empty()) return std::nullopt;
+    return fs::path(line);
+}
+
+ResourceLocations ResourceLocations::for_program_dir(const fs::path& program_dir) {
+    return {resource_dir_for(program_dir), build_resource_dir_for(program_dir)};
 }
 
 ResourceLocations ResourceLocations::for_program() {
-    const fs::path program_dir = QCoreApplication::applicationDirPath().toStdString();
-    return {resource_dir_for(program_dir), find_source_root(program_dir)};
+    return for_program_dir(QCoreApplication::applicationDirPath().toStdString());
 }
 
 std::optional<fs::path> first_existing_file(const std::vector<fs::path>& list) {
@@ -75,18 +77,15 @@ std::optional<fs::path> first_existing_file(const std::vector<fs::path>& list) {
 }
 
 std::optional<fs::path> find_user_guide(const ResourceLocations& where) {
-    return first_existing_file(candidates(where, fs::path("kilavuz") / "index.html",
-                                          fs::path("docs") / "kilavuz" / "index.html"));
+    return first_existing_file(candidates(where, fs::path("kilavuz") / "index.html"));
 }
 
 std::optional<fs::path> find_notices(const ResourceLocations& where) {
-    return first_existing_file(candidates(where, fs::path("licenses") / "THIRD_PARTY_NOTICES.md",
-                                          fs::path("packaging") / "THIRD_PARTY_NOTICES.md"));
+    return first_existing_file(candidates(where, fs::path("licenses") / "THIRD_PARTY_NOTICES.md"));
 }
 
 std::optional<fs::path> find_sample_project(const ResourceLocations& where) {
-    const fs::path relative = fs::path("demo") / SAMPLE_PROJECT_NAME;
-    for (const auto& folder : candidates(where, relative, relative)) {
+    for (const auto& folder : candidates(where, fs::path("demo") / SAMPLE_PROJECT_NAME)) {
         if (is_file(folder / "story.txt")) return folder;
     }
     return std::nullopt;

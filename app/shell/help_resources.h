@@ -13,22 +13,26 @@ inline constexpr const char* TUTORIAL_URL = "https://velnor.works/indir/fenzo-eg
 inline constexpr const char* SUPPORT_URL = "https://t.me/velnorworks";
 inline constexpr const char* SAMPLE_PROJECT_NAME = "Gunes-Sistemi";
 
-// Where shipped data files are looked for: the installed program's resource folder first,
-// then the development tree the program was built in (found by walking up from the
-// program's folder), so a build run from its build folder finds the repository's files.
+// Where shipped data files are looked for. Both folders have the installed layout
+// (demo/, kilavuz/, licenses/): first the installed program's data folder, found relative
+// to the program, then the data folder of a build, which CMake names in a file it writes
+// beside the programs it builds. The source tree is never searched.
 struct ResourceLocations {
     std::filesystem::path resource_dir;
-    std::optional<std::filesystem::path> source_dir;
+    std::optional<std::filesystem::path> build_resource_dir;
 
     // Derived from the running program's folder (QCoreApplication must exist).
     static ResourceLocations for_program();
-    // The resource folder of a program living in `program_dir` on this platform.
+    static ResourceLocations for_program_dir(const std::filesystem::path& program_dir);
+    // The data folder of a program installed in `program_dir` on this platform.
     static std::filesystem::path resource_dir_for(const std::filesystem::path& program_dir);
-    // The nearest ancestor of `start` (itself included, at most `levels` up) that looks
-    // like this repository's root.
-    static std::optional<std::filesystem::path> find_source_root(const std::filesystem::path& start,
-                                                                 int levels = 5);
+    // The data folder named by the first line of BUILD_RESOURCES_FILE in `program_dir`.
+    static std::optional<std::filesystem::path> build_resource_dir_for(
+        const std::filesystem::path& program_dir);
 };
+
+// CMake writes this file next to the programs in a build folder; installs never carry it.
+inline constexpr const char* BUILD_RESOURCES_FILE = "velnor-fenzo-resources.txt";
 
 // The first candidate that is an existing regular file.
 std::optional<std::filesystem::path> first_existing_file(

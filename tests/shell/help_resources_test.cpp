@@ -15,8 +15,8 @@ class HelpResources : public ::testing::Test {
 protected:
     void TearDown() override { set_language("en"); }
     fs::path root() const { return fs::path(temp_.path().toStdString()); }
-    ResourceLocations locations(bool with_tree = true) const {
-        return {root() / "resources", with_tree ? std::optional(root() / "tree") : std::nullopt};
+    ResourceLocations locations(bool with_build = true) const {
+        return {root() / "resources", with_build ? std::optional(root() / "build") : std::nullopt};
     }
     void make_sample(const fs::path& folder) const {
         write_file(folder / "story.txt", "Scene 1\nText: Hi.\nImage: 1.jpg\n");
@@ -26,33 +26,63 @@ protected:
     QTemporaryDir temp_;
 };
 
-TEST_F(HelpResources, TheResourceFolderWinsOverTheDevelopmentTree) {
+TEST_F(HelpResources, TheInstalledFolderWinsOverTheBuildFolder) {
     struct Case {
         const char* name;
         std::function<std::optional<fs::path>(const ResourceLocations&)> find;
-        fs::path installed;
-        fs::path in_tree;
+        fs::path file;
     };
     const Case cases[] = {
-        {"guide", find_user_guide, "kilavuz/index.html", "docs/kilavuz/index.html"},
-        {"notices", find_notices, "licenses/THIRD_PARTY_NOTICES.md",
-         "packaging/THIRD_PARTY_NOTICES.md"},
+        {"guide", find_user_guide, "kilavuz/index.html"},
+        {"notices", find_notices, "licenses/THIRD_PARTY_NOTICES.md"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.find(locations()), std::nullopt) << c.name;
-        write_file(root() / "tree" / c.in_tree, "tree");
-        EXPECT_EQ(c.find(locations()), root() / "tree" / c.in_tree) << c.name;
+        write_file(root() / "build" / c.file, "built");
+        EXPECT_EQ(c.find(locations()), root() / "build" / c.file) << c.name;
         EXPECT_EQ(c.find(locations(false)), std::nullopt) << c.name;
-        write_file(root() / "resources" / c.installed, "installed");
-        EXPECT_EQ(c.find(locations()), root() / "resources" / c.installed) << c.name;
+        write_file(root() / "resources" / c.file, "installed");
+        EXPECT_EQ(c.find(locations()), root() / "resources" / c.file) << c.name;
     }
 }
 
 TEST_F(HelpResources, ASampleFolderCountsOnlyWithItsStory) {
     fs::create_directories(root() / "resources" / "demo" / SAMPLE_PROJECT_NAME / "gorseller");
     EXPECT_EQ(find_sample_project(locations()), std::nullopt);
-    make_sample(root() / "tree" / "demo" / SAMPLE_PROJECT_NAME);
-    EXPECT_EQ(find_sample_project(locations()), root() / "tree" / "demo" / SAMPLE_PROJECT_NAME);
+    make_sample(root() / "build" / "demo" / SAMPLE_PROJECT_NAME);
+    EXPECT_EQ(find_sample_project(locations()), root() / "build" / "demo" / SAMPLE_PROJECT_NAME);
+}
+
+TEST_F(HelpResources, AnInstalledProgramFindsItsDataBesideItsOwnFolder) {
+    // Wherever the prefix is (a package unpacked anywhere, /usr, /opt/...).
+    const fs::path prefix = root() / "unpacked" / "usr";
+    make_sample(prefix / "share" / "velnor-fenzo" / "demo" / SAMPLE_PROJECT_NAME);
+    const ResourceLocations where = ResourceLocations::for_program_dir(prefix / "bin");
+    EXPECT_EQ(where.build_resource_dir, std::nullopt);
+    EXPECT_EQ(find_sample_project(where),
+              prefix / "share" / "velnor-fenzo" / "demo" / SAMPLE_PROJECT_NAME);
+}
+
+TEST_F(HelpResources, OnlyTheFileTheBuildWritesNamesABuildFolder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file_text;
+        std::optional<fs::path> expected;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, std::nullopt},
+        {"empty file", "", std::nullopt},
+        {"a folder", (root() / "staged").string() + "\n", root() / "staged"},
+    };
+    for (const auto& c : cases) {
+        const fs::path program_dir = root() / c.name;
+        fs::create_directories(program_dir);
+        if (c.file_text) write_file(program_dir / BUILD_RESOURCES_FILE, *c.file_text);
+        EXPECT_EQ(ResourceLocations::build_resource_dir_for(program_dir), c.expected) << c.name;
+    }
+    // A program run from inside the checkout does not find the checkout's own sample.
+    EXPECT_EQ(find_sample_project(ResourceLocations::for_program_dir(source_dir() / "app")),
+              std::nullopt);
 }
 
 TEST_F(HelpResources, TheSampleIsCopiedOnceAndTheCopyReused) {
@@ -100,11 +130,12 @@ TEST_F(HelpResources, AFailedCopyLeavesNothingBehind) {
     EXPECT_EQ(read_file(root() / "a-file"), "in the way");
 }
 
-TEST_F(HelpResources, TheBundledSampleHoldsEveryInput) {
-    const auto tree = ResourceLocations::find_source_root(binary_dir());
-    ASSERT_EQ(tree, source_dir().lexically_normal());
-    const auto sample = find_sample_project({root() / "none", tree});
+TEST_F(HelpResources, TheBuildStagesEveryShippedFile) {
+    const ResourceLocations build = ResourceLocations::for_program_dir(binary_dir());
+    ASSERT_TRUE(build.build_resource_dir.has_value());
+    const auto sample = find_sample_project(build);
     ASSERT_TRUE(sample.has_value());
+    EXPECT_EQ(sample->parent_path().parent_path(), *build.build_resource_dir);
     const auto inputs = sample_inputs(*sample);
     std::vector<std::string> kinds;
     for (const auto& input : inputs) {
@@ -113,8 +144,8 @@ TEST_F(HelpResources, TheBundledSampleHoldsEveryInput) {
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"story", "subtitle", "audio", "images"}));
     EXPECT_TRUE(fs::is_regular_file(*sample / "gorseller" / "1.jpg"));
-    EXPECT_TRUE(find_user_guide({root() / "none", tree}).has_value());
-    EXPECT_TRUE(find_notices({root() / "none", tree}).has_value());
+    EXPECT_TRUE(find_user_guide(build).has_value());
+    EXPECT_TRUE(find_notices(build).has_value());
 }
 
 TEST_F(HelpResources, TheAboutTextIsTranslated) {

@@ -11,7 +11,7 @@ namespace {
 class HelpActionsTest : public DialogTest {
 protected:
     HelpActions actions() {
-        return HelpActions({root() / "resources", root() / "tree"}, root() / "home", prompts_);
+        return HelpActions({root() / "resources", root() / "build"}, root() / "home", prompts_);
     }
     fs::path root() const { return temp_.path(); }
     TempFolder temp_;
@@ -28,9 +28,9 @@ TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
         const char* missing;
     };
     const Case cases[] = {
-        {"guide", &HelpActions::open_user_guide, "docs/kilavuz/index.html", "User Guide",
+        {"guide", &HelpActions::open_user_guide, "kilavuz/index.html", "User Guide",
          "The user guide is included in installed builds."},
-        {"notices", &HelpActions::open_notices, "packaging/THIRD_PARTY_NOTICES.md",
+        {"notices", &HelpActions::open_notices, "licenses/THIRD_PARTY_NOTICES.md",
          "Third-party licenses", "License notices are included in installed builds."},
     };
     for (const auto& c : cases) {
@@ -41,12 +41,12 @@ TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
         EXPECT_EQ(log_.boxes[0].text, c.missing);
         EXPECT_TRUE(log_.opened.empty());
 
-        write_file(root() / "tree" / c.file, "x");
+        write_file(root() / "build" / c.file, "x");
         log_ = {};
         (actions().*c.action)(nullptr);
         EXPECT_TRUE(log_.boxes.empty()) << c.name;
         EXPECT_EQ(log_.opened, std::vector<QString>{
-                                   QString::fromStdString((root() / "tree" / c.file).string())});
+                                   QString::fromStdString((root() / "build" / c.file).string())});
     }
     log_ = {};
     actions().open_tutorial(nullptr);
@@ -59,8 +59,8 @@ TEST_F(HelpActionsTest, TheSampleIsPreparedOnceAndReused) {
     ASSERT_EQ(log_.boxes.size(), 1u);
     EXPECT_EQ(log_.boxes[0].text, "The sample project is not included in this build.");
 
-    fs::create_directories(root() / "tree");
-    fs::copy(source_dir() / "demo", root() / "tree" / "demo", fs::copy_options::recursive);
+    fs::create_directories(root() / "build");
+    fs::copy(source_dir() / "demo", root() / "build" / "demo", fs::copy_options::recursive);
     const auto first = actions().prepare_sample(nullptr);
     ASSERT_TRUE(first.has_value());
     const fs::path copy = root() / "home" / "Documents" / "Velnor Fenzo - Sample";
