@@ -119,6 +119,7 @@ InputFile::InputFile(const std::string& path, std::chrono::milliseconds stall)
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) throw MediaError("no such file");
     if (!std::filesystem::is_regular_file(path, error)) throw MediaError("not a regular file");
+    if (std::filesystem::file_size(path, error) == 0) throw MediaError("the file is empty");
 
     AVFormatContext* context = avformat_alloc_context();
     if (!context) throw std::bad_alloc();
