@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "audio/media_signature.h"
+
 namespace vf {
 namespace {
 
@@ -43,6 +45,11 @@ std::uint64_t le64(const unsigned char* p) {
 std::uint32_t be32(const unsigned char* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
            (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+template <size_t N>
+std::string_view view(const std::array<unsigned char, N>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), N};
 }
 
 // Reads parts of a regular file by offset; short reads come back short.
@@ -220,25 +227,12 @@ MediaHeader check_ogg(ByteFile& file) {
 
 // ---- MPEG audio, ADTS, MP4 ----
 
-bool is_adts(const unsigned char* b) {
-    return b[0] == 0xFF && (b[1] & 0xF6) == 0xF0 && ((b[2] >> 2) & 0xF) < 13;
-}
-
-bool is_mpeg_audio_frame(const unsigned char* b) {
-    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
-    const int version = (b[1] >> 3) & 3;
-    const int layer = (b[1] >> 1) & 3;
-    const int bitrate = b[2] >> 4;
-    const int rate = (b[2] >> 2) & 3;
-    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
-}
-
 // Where the audio starts after any ID3v2 tags (synch-safe sizes, optional footer).
 std::uint64_t skip_id3(ByteFile& file) {
     std::uint64_t pos = 0;
     for (;;) {
         std::array<unsigned char, 10> b{};
-        if (file.read(pos, b) < b.size() || std::memcmp(b.data(), "ID3", 3) != 0) return pos;
+        if (file.read(pos, b) < b.size() || !signature::is_id3_tag(view(b))) return pos;
         if ((b[6] | b[7] | b[8] | b[9]) & 0x80) refuse("damaged ID3 tag");
         const std::uint64_t size = (b[6] << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
         pos += 10 + size + ((b[5] & 0x10) ? 10 : 0);
@@ -252,23 +246,20 @@ MediaHeader check_media_header(const std::string& path) {
     ByteFile file(path);
     std::array<unsigned char, 12> b{};
     if (file.read(0, b) < 4) refuse("the file is empty or too short");
-    const auto starts = [&b](const char* magic, size_t offset = 0) {
-        return std::memcmp(b.data() + offset, magic, std::strlen(magic)) == 0;
-    };
-    if ((starts("RIFF") || starts("RF64")) && starts("WAVE", 8))
-        return check_wav(file, starts("RF64"));
-    if (starts("fLaC")) return check_flac(file, 0);
-    if (starts("OggS")) return check_ogg(file);
-    if (starts("ftyp", 4)) {
+    const std::string_view head = view(b);
+    if (signature::is_wave(head)) return check_wav(file, head.substr(0, 4) == "RF64");
+    if (signature::is_flac(head)) return check_flac(file, 0);
+    if (signature::is_ogg(head)) return check_ogg(file);
+    if (signature::is_iso_media(head)) {
         if (be32(b.data()) < 8 || be32(b.data()) > file.size()) refuse("damaged MP4 header");
         return {MediaContainer::mp4, std::nullopt};
     }
     const std::uint64_t audio = skip_id3(file);
     std::array<unsigned char, 4> frame{};
     file.read(audio, frame);
-    if (std::memcmp(frame.data(), "fLaC", 4) == 0) return check_flac(file, audio);
-    if (is_adts(frame.data())) return {MediaContainer::aac, std::nullopt};
-    if (is_mpeg_audio_frame(frame.data())) return {MediaContainer::mp3, std::nullopt};
+    if (signature::is_flac(view(frame))) return check_flac(file, audio);
+    if (signature::is_adts_frame(view(frame))) return {MediaContainer::aac, std::nullopt};
+    if (signature::is_mpeg_audio_frame(view(frame))) return {MediaContainer::mp3, std::nullopt};
     refuse("not a sound file this program reads (unrecognised header)");
 }
 

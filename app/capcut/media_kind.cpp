@@ -3,6 +3,8 @@
 #include <array>
 #include <fstream>
 
+#include "audio/media_signature.h"
+
 namespace vf {
 
 namespace {
@@ -30,17 +32,9 @@ MediaKind iso_media_kind(std::string_view head) {
 
 MediaKind riff_kind(std::string_view head) {
     if (starts(head, "WEBP", 8)) return MediaKind::Image;
-    if (starts(head, "WAVE", 8)) return MediaKind::Audio;
+    if (signature::is_wave(head)) return MediaKind::Audio;
     if (starts(head, "AVI ", 8)) return MediaKind::Video;
     return MediaKind::Other;
-}
-
-bool mpeg_audio_sync(std::string_view head) {
-    // MP3: 11 set sync bits and a layer other than the reserved 00; AAC (ADTS): 12 set
-    // sync bits and layer 00.
-    if (byte_at(head, 0) != 0xFF) return false;
-    const unsigned char second = byte_at(head, 1);
-    return ((second & 0xE0) == 0xE0 && (second & 0x06) != 0) || (second & 0xF6) == 0xF0;
 }
 
 // QuickTime files may open with another top-level atom than "ftyp"; Windows Media
@@ -70,15 +64,15 @@ MediaKind media_kind_of_bytes(std::string_view head) {
         starts(head, "GIF87a") || starts(head, "GIF89a") || is_bitmap(head) ||
         starts(head, std::string_view("II*\0", 4)) || starts(head, std::string_view("MM\0*", 4)))
         return MediaKind::Image;
-    if (starts(head, "RIFF") && head.size() >= 12) return riff_kind(head);
-    if (byte_at(head, 0) == 0 && starts(head, "ftyp", 4) && head.size() >= 12)
+    if ((starts(head, "RIFF") || starts(head, "RF64")) && head.size() >= 12) return riff_kind(head);
+    if (byte_at(head, 0) == 0 && signature::is_iso_media(head) && head.size() >= 12)
         return iso_media_kind(head);
     if (starts(head, "\x1A\x45\xDF\xA3") || starts(head, "FLV") ||
         starts(head, std::string_view("\0\0\x01\xBA", 4)) || other_video_container(head))
         return MediaKind::Video;
-    if (starts(head, "ID3") || starts(head, "OggS") || starts(head, "fLaC") ||
+    if (signature::is_id3_tag(head) || signature::is_ogg(head) || signature::is_flac(head) ||
         (starts(head, "FORM") && (starts(head, "AIFF", 8) || starts(head, "AIFC", 8))) ||
-        mpeg_audio_sync(head))
+        signature::is_mpeg_audio_frame(head) || signature::is_adts_frame(head))
         return MediaKind::Audio;
     return MediaKind::Other;
 }

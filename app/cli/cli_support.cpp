@@ -58,9 +58,15 @@ std::string OptionReader::parse(const std::vector<std::string>& args) {
         // The parser's only other complaint is an option given last without its value.
         return args.empty() ? parser_.errorText().toStdString() : args.back() + " needs a value";
     }
-    if (!parser_.positionalArguments().isEmpty())
+    if (!positionals_allowed_ && !parser_.positionalArguments().isEmpty())
         return "unknown option '" + parser_.positionalArguments().front().toStdString() + "'";
     return "";
+}
+
+std::vector<std::string> OptionReader::positionals() const {
+    std::vector<std::string> words;
+    for (const QString& word : parser_.positionalArguments()) words.push_back(word.toStdString());
+    return words;
 }
 
 bool OptionReader::help_asked() const {

@@ -29,14 +29,18 @@ public:
     OptionReader();
     void add_value(const char* name);  // --name VALUE
     void add_flag(const char* name);   // --name
+    // Lets words that are no option (file names) through; they come back in order.
+    void allow_positionals() { positionals_allowed_ = true; }
     // An error text, or empty when the arguments were understood.
     std::string parse(const std::vector<std::string>& args);
     bool help_asked() const;
     std::optional<std::string> value(const char* name) const;
     bool flag(const char* name) const;
+    std::vector<std::string> positionals() const;
 
 private:
     QCommandLineParser parser_;
+    bool positionals_allowed_ = false;
 };
 
 // After option parsing: an exit code when the command should stop here (2 for a usage

@@ -4,6 +4,7 @@ namespace vf::cli {
 
 Command build_command();
 Command export_command();
+Command media_command();
 int run_template_command(const Args& args);
 
 std::vector<Command> all_commands() {
@@ -11,6 +12,7 @@ std::vector<Command> all_commands() {
         build_command(),
         {"template", "check a CapCut draft folder as export template", run_template_command},
         export_command(),
+        media_command(),
     };
 }
 

@@ -45,8 +45,7 @@ TEST_F(MediaDecoder, EveryFormatStartsAndEndsOnTime) {
         {"tone.wav", {}, false},
         {"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, false},
         {"tone22k.mp3", {"-c:a", "libmp3lame", "-ar", "22050"}, true},
-        // GStreamer drops the last AAC frame of an MP4 (up to 23 ms); the start is exact.
-        {"tone.m4a", {"-c:a", "aac"}, true, 0.025},
+        {"tone.m4a", {"-c:a", "aac"}, true},
         {"tone.ogg", {"-c:a", "libvorbis"}, false},
         {"tone.opus", {"-c:a", "libopus"}, true},
         {"tone.flac", {"-c:a", "flac"}, true},
@@ -88,15 +87,34 @@ TEST_F(MediaDecoder, StreamingGivesTheSameSamples) {
     }
 }
 
-TEST_F(MediaDecoder, RejectsRatesThatDoNotDivide48000) {
-    for (const int rate : {44100, 96000, 0, -16000}) {
+TEST_F(MediaDecoder, RejectsOutputFormatsOutOfRange) {
+    const struct {
+        int rate;
+        int channels;
+        std::string message;
+    } cases[] = {
+        {999, 1, "sample_rate must be 1000-384000 Hz, got 999"},
+        {384001, 1, "sample_rate must be 1000-384000 Hz, got 384001"},
+        {-16000, 1, "sample_rate must be 1000-384000 Hz, got -16000"},
+        {16000, 0, "channels must be 1-8, got 0"},
+        {16000, 9, "channels must be 1-8, got 9"},
+    };
+    for (const auto& c : cases) {
         try {
-            vf::decode_pcm("/nonexistent.wav", rate, 1);
-            ADD_FAILURE() << rate;
+            vf::decode_pcm(ref_, c.rate, c.channels);
+            ADD_FAILURE() << c.message;
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "sample_rate must divide 48000, got " + std::to_string(rate));
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
+    }
+}
+
+TEST_F(MediaDecoder, RatesThatDoNotDivideTheSourceKeepTheLength) {
+    for (const int rate : {44100, 22050, 11025, 96000}) {
+        const auto pcm = vf::decode_pcm(ref_, rate, 1);
+        // 1.5 s at 11025 Hz is half a sample short of a whole one.
+        EXPECT_NEAR(static_cast<double>(pcm.size()), 1.5 * rate, 0.5) << rate;
+        EXPECT_NEAR(vf::test::onset_seconds(pcm, rate, 1, 0.25f), 0.3, 0.004) << rate;
     }
 }
 

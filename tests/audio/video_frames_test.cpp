@@ -5,6 +5,7 @@
 
 #include <QMediaPlayer>
 
+#include "audio/video_reader.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
 
@@ -61,6 +62,43 @@ TEST_F(VideoFrames, FirstAndLastFrames) {
     ASSERT_FALSE(tail.isNull());
     EXPECT_GT(centre(tail).green(), 100);
     EXPECT_EQ(tail.size(), QSize(64, 48));
+}
+
+TEST_F(VideoFrames, FrameOnScreenAtAnyTime) {
+    // Red until 2.0 s, blue after; times before the start give the first frame and times
+    // past the end the last.
+    const struct {
+        double seconds;
+        bool blue;
+    } cases[] = {{-1.0, false}, {0.0, false}, {1.95, false}, {2.0, true},
+                 {2.5, true},   {2.99, true}, {60.0, true}};
+    vf::av::VideoReader reader(red_blue_);
+    for (const bool fresh : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.seconds) + (fresh ? " fresh" : " one reader"));
+            const QImage frame =
+                fresh ? vf::video_frame_at(red_blue_, c.seconds) : reader.frame_at(c.seconds);
+            ASSERT_FALSE(frame.isNull());
+            EXPECT_EQ(frame.size(), QSize(160, 120));
+            EXPECT_GT(c.blue ? centre(frame).blue() : centre(frame).red(), 200);
+            EXPECT_LT(c.blue ? centre(frame).red() : centre(frame).blue(), 60);
+        }
+    }
+    // Backwards on the same reader seeks again.
+    EXPECT_GT(centre(reader.frame_at(0.5)).red(), 200);
+}
+
+TEST_F(VideoFrames, ScaledOnceToFitTheBoxAsked) {
+    const struct {
+        QSize box;
+        QSize expected;
+    } cases[] = {
+        {{80, 80}, {80, 60}}, {{1000, 60}, {80, 60}}, {{320, 240}, {320, 240}}, {{}, {160, 120}}};
+    for (const auto& c : cases) {
+        const QImage frame = vf::video_frame_at(red_blue_, 1.0, c.box);
+        EXPECT_EQ(frame.size(), c.expected);
+        EXPECT_GT(centre(frame).red(), 200);
+    }
 }
 
 TEST_F(VideoFrames, ContainerDuration) {

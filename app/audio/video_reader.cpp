@@ -1,0 +1,161 @@
+#include "audio/video_reader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace vf::av {
+namespace {
+
+// Asked times up to this far past the frame on screen are reached by decoding on;
+// farther ones seek to the key frame before them.
+constexpr double DECODE_ON_SECONDS = 2.0;
+
+bool holds_picture(const AVFrame& frame) {
+    return frame.data[0] != nullptr;
+}
+
+std::int64_t frame_ts(const AVFrame& frame) {
+    // A frame without any timestamp counts as early: it is shown until a timed one.
+    return frame.best_effort_timestamp == AV_NOPTS_VALUE ? std::numeric_limits<std::int64_t>::min()
+                                                         : frame.best_effort_timestamp;
+}
+
+}  // namespace
+
+VideoReader::VideoReader(const std::string& path, std::chrono::milliseconds time_limit)
+    : input_(path, time_limit),
+      stream_index_(input_.best_stream(AVMEDIA_TYPE_VIDEO)),
+      packet_(make_packet()),
+      shown_(make_frame()),
+      ahead_(make_frame()),
+      time_limit_(time_limit) {
+    // Cover art in a sound file is a one-picture "stream", not a video.
+    if (input_.stream(stream_index_)->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        throw MediaError("no video stream");
+    decoder_ = input_.open_decoder(stream_index_, 0);
+}
+
+double VideoReader::frames_per_second() const {
+    const AVRational rate =
+        av_guess_frame_rate(input_.format(), input_.stream(stream_index_), nullptr);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+}
+
+std::optional<double> VideoReader::duration() const {
+    const double seconds = input_.container_seconds();
+    if (seconds > 0.0) return seconds;
+    const AVStream& stream = *input_.stream(stream_index_);
+    if (stream.duration > 0) return seconds_of(stream.duration, stream.time_base);
+    return std::nullopt;
+}
+
+std::int64_t VideoReader::ts_of(double seconds) const {
+    const AVStream& stream = *input_.stream(stream_index_);
+    const double start = stream.start_time == AV_NOPTS_VALUE ? 0.0 : stream.start_time;
+    // Clamped in floating point first: converting an out-of-range double is undefined.
+    const double ts = std::clamp(start + seconds / av_q2d(stream.time_base), -9.0e18, 9.0e18);
+    return static_cast<std::int64_t>(ts);
+}
+
+double VideoReader::seconds_at(std::int64_t ts) const {
+    const AVStream& stream = *input_.stream(stream_index_);
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    return seconds_of(ts - std::min(start, ts), stream.time_base);
+}
+
+void VideoReader::check_time() const {
+    if (std::chrono::steady_clock::now() - call_start_ > time_limit_)
+        throw MediaError(
+            fmt::format("decoding took longer than {:.1f} s", time_limit_.count() / 1000.0));
+}
+
+void VideoReader::seek_before(std::int64_t ts) {
+    AVFormatContext* format = input_.format();
+    if (av_seek_frame(format, stream_index_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        check(av_seek_frame(format, stream_index_, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY),
+              "cannot seek");
+    avcodec_flush_buffers(decoder_.get());
+    av_frame_unref(shown_.get());
+    av_frame_unref(ahead_.get());
+    have_ahead_ = at_end_ = drained_ = false;
+}
+
+bool VideoReader::next_frame() {
+    while (!drained_) {
+        check_time();
+        const int received = avcodec_receive_frame(decoder_.get(), ahead_.get());
+        if (received == 0) return have_ahead_ = true;
+        if (received == AVERROR_EOF) {
+            drained_ = true;
+            break;
+        }
+        if (received != AVERROR(EAGAIN)) check(received, "cannot decode");
+        if (at_end_) {
+            drained_ = true;  // the decoder wants input after being told the stream ended
+            break;
+        }
+        if (!input_.read(packet_.get())) {
+            at_end_ = true;
+            check(avcodec_send_packet(decoder_.get(), nullptr), "cannot decode");
+            continue;
+        }
+        if (packet_->stream_index == stream_index_) {
+            const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+            // A damaged packet is skipped as players do; the frames after it may be fine.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+                check(sent, "cannot decode");
+        }
+        av_packet_unref(packet_.get());
+    }
+    return false;
+}
+
+QImage VideoReader::frame_at(double seconds, QSize box) {
+    call_start_ = std::chrono::steady_clock::now();
+    const std::int64_t target = ts_of(seconds);
+    const bool decode_on = holds_picture(*shown_) && frame_ts(*shown_) <= target &&
+                           seconds - seconds_at(frame_ts(*shown_)) < DECODE_ON_SECONDS;
+    if (!decode_on) seek_before(target);
+    for (;;) {
+        if (have_ahead_) {
+            if (frame_ts(*ahead_) > target) break;
+            std::swap(shown_, ahead_);
+            have_ahead_ = false;
+        }
+        if (!next_frame()) break;
+    }
+    if (holds_picture(*shown_)) return scaled(*shown_, box);
+    if (have_ahead_) return scaled(*ahead_, box);  // asked for a time before the first frame
+    throw MediaError("no video frames");
+}
+
+QImage VideoReader::last_frame(QSize box) {
+    return frame_at(duration().value_or(0.0) + 3600.0, box);
+}
+
+QImage VideoReader::scaled(const AVFrame& frame, QSize box) {
+    int shown_width = frame.width;
+    const AVRational sar = frame.sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        shown_width = static_cast<int>(std::lround(frame.width * av_q2d(sar)));
+    QSize size(std::max(1, shown_width), std::max(1, frame.height));
+    if (!box.isEmpty()) size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const int flags = size.width() * 2 <= frame.width ? SWS_AREA : SWS_BILINEAR;
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        size.width(), size.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr));
+    if (!scaler_) throw MediaError("cannot convert the picture");
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) throw MediaError("not enough memory for the picture");
+    std::uint8_t* planes[1] = {image.bits()};
+    const int strides[1] = {static_cast<int>(image.bytesPerLine())};
+    check(sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
+          "cannot convert the picture");
+    return image;
+}
+
+}  // namespace vf::av
