@@ -16,7 +16,9 @@
 
 #include "models/project.h"
 #include "models/statistics.h"
+#include "models/statistics_tracker.h"
 #include "timeline/edit_commands.h"
+#include "timeline/statistics_feed.h"
 #include "timeline/timeline_model.h"
 
 namespace vf {
@@ -138,18 +140,20 @@ void BM_TimelineEdits(benchmark::State& state) {
     Project project = make_project(std::filesystem::path(images.path().toStdString()));
     TimelineModel model;
     model.set_project(&project);
-    // With the argument 1 the statistics are refreshed once per event-loop turn in which the
-    // model signalled, as the owner of the project does; 0 measures the model and the
-    // commands alone.
+    // With the argument 1 the statistics follow every change and are read once per
+    // event-loop turn in which the model signalled, as the owner of the project does; 0
+    // measures the model and the commands alone.
     long signals_seen = 0;
     bool stats_pending = false;
-    Statistics stats = Statistics::compute(project);
+    StatisticsTracker tracker;
+    if (state.range(0)) feed_statistics(model, tracker);
+    Statistics stats = tracker.current();
     auto refresh = [&] {
         stats_pending = true;
         ++signals_seen;
     };
     auto end_of_turn = [&] {
-        if (state.range(0) && stats_pending) stats = Statistics::compute(project);
+        if (state.range(0) && stats_pending) stats = tracker.current();
         stats_pending = false;
     };
     QObject::connect(&model, &TimelineModel::clipsChanged, refresh);
@@ -187,7 +191,7 @@ void BM_TimelineEdits(benchmark::State& state) {
 
 BENCHMARK(BM_TimelineEdits)->Arg(0)->Arg(1)->Iterations(EDITS)->Unit(benchmark::kMicrosecond);
 
-// One statistics refresh of the same project, for reading the figures above.
+// One full count of the same project, as after a load or a build.
 void BM_StatisticsRefresh(benchmark::State& state) {
     QTemporaryDir images;
     Project project = make_project(std::filesystem::path(images.path().toStdString()));
