@@ -149,18 +149,26 @@ void BM_SearchAfterDebounce(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAfterDebounce)->Unit(benchmark::kMillisecond);
 
+// With the scenes prepared once, as the inspector keeps them for its project.
 void BM_ExplainSelectedRow(benchmark::State& state) {
     const SceneMatcher matcher;
     const Project& p = big();
+    const SceneCandidates candidates(p.scenes);
     size_t row = 0;
     for (auto _ : state) {
         const Subtitle& sub = p.subtitles[row];
         benchmark::DoNotOptimize(
-            explain_match(matcher, sub, p.scenes, p.match_for_subtitle(sub.index)));
+            explain_match(matcher, sub, p.scenes, candidates, p.match_for_subtitle(sub.index)));
         row = (row + 7919) % p.subtitles.size();
     }
 }
 BENCHMARK(BM_ExplainSelectedRow)->Unit(benchmark::kMillisecond);
+
+// What the first explanation after opening a project adds.
+void BM_PrepareSceneCandidates(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(SceneCandidates(big().scenes));
+}
+BENCHMARK(BM_PrepareSceneCandidates)->Unit(benchmark::kMillisecond);
 
 // Once per build: every confident match against every other scene.
 void BM_CloseRunnerUps(benchmark::State& state) {
