@@ -126,7 +126,8 @@ void BM_InspectorNeedsReviewFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorNeedsReviewFilter)->Unit(benchmark::kMillisecond);
 
-// An edit or an undo: the queue is re-read and every row announced as changed.
+// Match records changed without detail: the queue is re-read and every row announced as
+// changed.
 void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
     Panel p;
     for (auto _ : state) {
@@ -135,6 +136,22 @@ void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectorRefreshAfterEdit)->Unit(benchmark::kMillisecond);
+
+// An override, an accept or their undo: one subtitle's match changed, under the "Needs
+// review" filter so that the row may also leave or join the filtered table.
+void BM_InspectorRefreshAfterMatchEdit(benchmark::State& state) {
+    Panel p;
+    QComboBox* status = p.panel.status_filter();
+    status->setCurrentIndex(status->findData(QString(REVIEW_FILTER)));
+    QApplication::processEvents();
+    int subtitle = 0;
+    for (auto _ : state) {
+        p.panel.refresh_subtitle(subtitle);
+        QApplication::processEvents();
+        subtitle = (subtitle + 7919) % SUBTITLES;
+    }
+}
+BENCHMARK(BM_InspectorRefreshAfterMatchEdit)->Unit(benchmark::kMillisecond);
 
 void BM_SearchAfterDebounce(benchmark::State& state) {
     SearchPanel panel;
