@@ -126,7 +126,8 @@ void BM_InspectorNeedsReviewFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorNeedsReviewFilter)->Unit(benchmark::kMillisecond);
 
-// An edit or an undo: the queue is re-read and every row announced as changed.
+// Match records changed without detail: the queue is re-read and every row announced as
+// changed.
 void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
     Panel p;
     for (auto _ : state) {
@@ -135,6 +136,22 @@ void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectorRefreshAfterEdit)->Unit(benchmark::kMillisecond);
+
+// An override, an accept or their undo: one subtitle's match changed, under the "Needs
+// review" filter so that the row may also leave or join the filtered table.
+void BM_InspectorRefreshAfterMatchEdit(benchmark::State& state) {
+    Panel p;
+    QComboBox* status = p.panel.status_filter();
+    status->setCurrentIndex(status->findData(QString(REVIEW_FILTER)));
+    QApplication::processEvents();
+    int subtitle = 0;
+    for (auto _ : state) {
+        p.panel.refresh_subtitle(subtitle);
+        QApplication::processEvents();
+        subtitle = (subtitle + 7919) % SUBTITLES;
+    }
+}
+BENCHMARK(BM_InspectorRefreshAfterMatchEdit)->Unit(benchmark::kMillisecond);
 
 void BM_SearchAfterDebounce(benchmark::State& state) {
     SearchPanel panel;
@@ -149,18 +166,26 @@ void BM_SearchAfterDebounce(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAfterDebounce)->Unit(benchmark::kMillisecond);
 
+// With the scenes prepared once, as the inspector keeps them for its project.
 void BM_ExplainSelectedRow(benchmark::State& state) {
     const SceneMatcher matcher;
     const Project& p = big();
+    const SceneCandidates candidates(p.scenes);
     size_t row = 0;
     for (auto _ : state) {
         const Subtitle& sub = p.subtitles[row];
         benchmark::DoNotOptimize(
-            explain_match(matcher, sub, p.scenes, p.match_for_subtitle(sub.index)));
+            explain_match(matcher, sub, p.scenes, candidates, p.match_for_subtitle(sub.index)));
         row = (row + 7919) % p.subtitles.size();
     }
 }
 BENCHMARK(BM_ExplainSelectedRow)->Unit(benchmark::kMillisecond);
+
+// What the first explanation after opening a project adds.
+void BM_PrepareSceneCandidates(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(SceneCandidates(big().scenes));
+}
+BENCHMARK(BM_PrepareSceneCandidates)->Unit(benchmark::kMillisecond);
 
 // Once per build: every confident match against every other scene.
 void BM_CloseRunnerUps(benchmark::State& state) {

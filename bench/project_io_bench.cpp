@@ -1,9 +1,18 @@
-// Loading and saving a large project file: 20,000 clips, 5,000 subtitles, 1,000 scenes.
+// Loading and saving large project files: one of 20,000 clips, 5,000 subtitles and 1,000
+// scenes, and the benchmark project (20,000 clips and images, 40,000 subtitles). The
+// document forms time the way files were written and read through a whole JSON document
+// before the direct writer and reader, on the same project, for comparison.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "benchmark_project.h"
 #include "storage/project_repository.h"
+#include "utils/json_guard.h"
+#include "utils/write_file.h"
 
 namespace {
 
@@ -67,8 +76,53 @@ void BM_LoadProject(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(repo.load(path));
 }
 
+struct BenchmarkFile {
+    QTemporaryDir dir;
+    vf::Project project =
+        vf::bench::benchmark_project(std::filesystem::path(dir.path().toStdString()));
+    std::string path = dir.filePath("benchmark.json").toStdString();
+};
+
+void BM_SaveBenchmarkProject(benchmark::State& state) {
+    BenchmarkFile f;
+    vf::ProjectRepository repo;
+    for (auto _ : state) repo.save(f.project, f.path);
+}
+
+void BM_LoadBenchmarkProject(benchmark::State& state) {
+    BenchmarkFile f;
+    vf::ProjectRepository repo;
+    repo.save(f.project, f.path);
+    for (auto _ : state) benchmark::DoNotOptimize(repo.load(f.path));
+}
+
+void BM_SaveBenchmarkProjectViaDocument(benchmark::State& state) {
+    BenchmarkFile f;
+    for (auto _ : state) {
+        const std::string text =
+            f.project.to_json().dump(2, ' ', false, vf::Json::error_handler_t::replace) + "\n";
+        vf::write_file_atomically(f.path, text, {});
+    }
+}
+
+void BM_LoadBenchmarkProjectViaDocument(benchmark::State& state) {
+    BenchmarkFile f;
+    vf::ProjectRepository repo;
+    repo.save(f.project, f.path);
+    for (auto _ : state) {
+        std::ifstream in(f.path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(vf::Project::from_json(vf::parse_json_text(text)));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBenchmarkProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadBenchmarkProject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBenchmarkProjectViaDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadBenchmarkProjectViaDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_project.h"
 #include "models/project.h"
 #include "models/statistics.h"
+#include "models/statistics_tracker.h"
 #include "timeline/edit_commands.h"
+#include "timeline/statistics_feed.h"
 #include "timeline/timeline_model.h"
 
 namespace vf {
@@ -24,46 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int CLIPS = 20000;
 constexpr int EDITS = 10000;
-
-// Contiguous 3 s clips, two subtitles per clip, one match per subtitle, and an image
-// file per clip so that the statistics resolve real files.
-Project make_project(const std::filesystem::path& folder) {
-    Project p;
-    p.timeline.clips.reserve(CLIPS * 2);
-    for (int i = 0; i < CLIPS; ++i) {
-        Clip c;
-        c.scene = i + 1;
-        c.image = std::to_string(i + 1) + ".png";
-        c.start = i * 3.0;
-        c.end = c.start + 3.0;
-        c.subtitle = "subtitle " + std::to_string(2 * i + 1);
-        c.score = 75.0;
-        p.timeline.clips.push_back(c);
-        const std::filesystem::path file = folder / c.image;
-        std::ofstream(file).put('x');
-        p.images[c.image] = file.string();
-        Scene s;
-        s.number = c.scene;
-        s.image = c.image;
-        p.scenes.push_back(s);
-        for (int k = 0; k < 2; ++k) {
-            const int index = 2 * i + k + 1;
-            p.subtitles.push_back(Subtitle{index, c.start + 1.5 * k, c.start + 1.5 * (k + 1),
-                                           "subtitle " + std::to_string(index), ""});
-            MatchResult m;
-            m.subtitle_index = index;
-            m.scene_number = c.scene;
-            m.image = c.image;
-            m.score = 75.0;
-            m.matched = true;
-            p.matches.push_back(m);
-        }
-    }
-    p.timeline.duration = CLIPS * 3.0;
-    return p;
-}
 
 double thread_cpu_micros() {
     timespec ts{};
@@ -135,21 +99,23 @@ QUndoCommand* next_edit(TimelineModel& model, Project& project, std::mt19937& rn
 
 void BM_TimelineEdits(benchmark::State& state) {
     QTemporaryDir images;
-    Project project = make_project(std::filesystem::path(images.path().toStdString()));
+    Project project = bench::benchmark_project(std::filesystem::path(images.path().toStdString()));
     TimelineModel model;
     model.set_project(&project);
-    // With the argument 1 the statistics are refreshed once per event-loop turn in which the
-    // model signalled, as the owner of the project does; 0 measures the model and the
-    // commands alone.
+    // With the argument 1 the statistics follow every change and are read once per
+    // event-loop turn in which the model signalled, as the owner of the project does; 0
+    // measures the model and the commands alone.
     long signals_seen = 0;
     bool stats_pending = false;
-    Statistics stats = Statistics::compute(project);
+    StatisticsTracker tracker;
+    if (state.range(0)) feed_statistics(model, tracker);
+    Statistics stats = tracker.current();
     auto refresh = [&] {
         stats_pending = true;
         ++signals_seen;
     };
     auto end_of_turn = [&] {
-        if (state.range(0) && stats_pending) stats = Statistics::compute(project);
+        if (state.range(0) && stats_pending) stats = tracker.current();
         stats_pending = false;
     };
     QObject::connect(&model, &TimelineModel::clipsChanged, refresh);
@@ -187,10 +153,10 @@ void BM_TimelineEdits(benchmark::State& state) {
 
 BENCHMARK(BM_TimelineEdits)->Arg(0)->Arg(1)->Iterations(EDITS)->Unit(benchmark::kMicrosecond);
 
-// One statistics refresh of the same project, for reading the figures above.
+// One full count of the same project, as after a load or a build.
 void BM_StatisticsRefresh(benchmark::State& state) {
     QTemporaryDir images;
-    Project project = make_project(std::filesystem::path(images.path().toStdString()));
+    Project project = bench::benchmark_project(std::filesystem::path(images.path().toStdString()));
     Statistics::compute(project);  // the first resolution of each name checks the file
     for (auto _ : state) benchmark::DoNotOptimize(Statistics::compute(project));
 }

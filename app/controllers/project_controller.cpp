@@ -6,6 +6,7 @@
 #include "images/image_discovery.h"
 #include "shell/app_context.h"
 #include "timeline/edit_commands.h"
+#include "timeline/statistics_feed.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -47,6 +48,7 @@ ProjectController::ProjectController(AppContext& context, QObject* parent)
     build_services_.refine_transitions = config.refine_transitions;
     attach_autosave();
     model_.set_project(project_.get());
+    feed_statistics(model_, stats_);
     // Connected after the first set_project so that a fresh controller starts clean.
     connect(&model_, &TimelineModel::clipsChanged, this, &ProjectController::on_model_edited);
     connect(&model_, &TimelineModel::matchesChanged, this, &ProjectController::on_model_edited);
@@ -79,7 +81,12 @@ void ProjectController::emit_pending_stats() {
 }
 
 Statistics ProjectController::compute_stats() const {
-    return Statistics::compute(*project_);
+    Statistics stats = stats_.current();
+#ifndef NDEBUG
+    if (stats != Statistics::compute(*project_))
+        log()->error("Statistics kept after edits differ from a full count");
+#endif
+    return stats;
 }
 
 void ProjectController::attach_autosave() {
@@ -98,6 +105,7 @@ bool ProjectController::set_input(InputKind kind, const std::string& raw_path) {
         }
         project_->paths.images_dir = path;
         project_->images = scan_images(path);
+        stats_.reset(project_.get());
     } else if (kind == KIND_AUDIO) {
         if (!fs::is_regular_file(path, ec) && !fs::is_directory(path, ec)) {
             log()->error("Audio path not found: {}", path);

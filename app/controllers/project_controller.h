@@ -14,6 +14,7 @@
 #include "images/image_discovery.h"
 #include "models/project.h"
 #include "models/statistics.h"
+#include "models/statistics_tracker.h"
 #include "storage/autosave_service.h"
 #include "timeline/timeline_model.h"
 
@@ -54,6 +55,7 @@ public:
     std::string recovery_file_path() const;
     std::optional<std::string> original_path_for(const std::string& path) const;
     bool override_match(int subtitle_index, int scene_number);
+    // The statistics as kept up to date after every change; no pass over the project.
     Statistics compute_stats() const;
 
 signals:
@@ -82,6 +84,8 @@ private:
     AppContext& context_;
     std::unique_ptr<Project> project_;
     std::optional<std::string> project_path_;
+    // Before the model: it follows the model's signals until the model is gone.
+    StatisticsTracker stats_;
     TimelineModel model_;
     QUndoStack undo_stack_;
     std::unique_ptr<AutosaveService> autosave_;

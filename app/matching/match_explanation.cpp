@@ -39,31 +39,92 @@ bool is_blank(char c) {
 
 }  // namespace
 
+SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes) {
+    for (const Scene& scene : scenes) {
+        if (scene.normalized.empty()) continue;
+        const size_t candidate = numbers_.size();
+        numbers_.push_back(scene.number);
+        texts_.emplace_back(decode_utf8(scene.normalized));
+        for (std::string& word : words_of(scene.normalized)) {
+            std::vector<size_t>& list = by_word_[std::move(word)];
+            if (list.empty() || list.back() != candidate) list.push_back(candidate);
+        }
+    }
+}
+
+const std::vector<size_t>* SceneCandidates::with_word(const std::string& word) const {
+    const auto it = by_word_.find(word);
+    return it == by_word_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// Scenes sharing the most words with the subtitle first: they are the likely winners, and
+// once the list is full its last score lets the scorers reject the rest early.
+std::vector<size_t> search_order(const std::vector<std::string>& words,
+                                 const SceneCandidates& candidates) {
+    std::vector<unsigned> shared(candidates.size(), 0);
+    std::unordered_set<std::string> seen;
+    for (const std::string& word : words) {
+        const auto* list = seen.insert(word).second ? candidates.with_word(word) : nullptr;
+        if (list)
+            for (size_t c : *list) ++shared[c];
+    }
+    std::vector<size_t> order(candidates.size());
+    for (size_t c = 0; c < order.size(); ++c) order[c] = c;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return shared[a] > shared[b]; });
+    return order;
+}
+
+struct Ranked {
+    size_t candidate;
+    double score;
+};
+
+// Higher scores first; on equal scores the earlier scene, as the matcher prefers it.
+bool ranks_before(const Ranked& a, const Ranked& b) {
+    return a.score > b.score || (a.score == b.score && a.candidate < b.candidate);
+}
+
+}  // namespace
+
+std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
+                                  const SceneCandidates& candidates, std::optional<int> excluded,
+                                  size_t count) {
+    std::vector<RunnerUp> out;
+    if (count == 0 || subtitle_normalized.empty()) return out;
+    const match_detail::PreparedQuery query(decode_utf8(subtitle_normalized));
+    std::vector<Ranked> best;
+    for (size_t c : search_order(words_of(subtitle_normalized), candidates)) {
+        if (excluded && candidates.number(c) == *excluded) continue;
+        const double floor = best.size() == count ? best.back().score : 0.0;
+        const auto score = match_detail::composite_reaching(query, candidates.text(c), floor);
+        if (!score || *score <= 0.0) continue;
+        const Ranked entry{c, *score};
+        if (best.size() == count && !ranks_before(entry, best.back())) continue;
+        best.insert(std::upper_bound(best.begin(), best.end(), entry, ranks_before), entry);
+        if (best.size() > count) best.pop_back();
+    }
+    for (const Ranked& r : best) out.push_back({candidates.number(r.candidate), r.score});
+    return out;
+}
+
 std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
                                   const std::vector<Scene>& scenes, std::optional<int> excluded,
                                   size_t count) {
-    std::vector<RunnerUp> best;
-    if (count == 0 || subtitle_normalized.empty()) return best;
-    const match_detail::PreparedQuery query(decode_utf8(subtitle_normalized));
-    for (const Scene& scene : scenes) {
-        if (scene.normalized.empty() || (excluded && scene.number == *excluded)) continue;
-        // Only a score above the current last place can enter; equal scores keep the
-        // earlier scene, as the matcher does.
-        const double floor = best.size() == count ? best.back().score : 0.0;
-        const auto score = match_detail::composite_reaching(
-            query, match_detail::PreparedText(decode_utf8(scene.normalized)), floor);
-        if (!score || *score <= floor) continue;
-        const auto at = std::find_if(best.begin(), best.end(),
-                                     [&](const RunnerUp& r) { return *score > r.score; });
-        best.insert(at, RunnerUp{scene.number, *score});
-        if (best.size() > count) best.pop_back();
-    }
-    return best;
+    return best_scenes(subtitle_normalized, SceneCandidates(scenes), excluded, count);
 }
 
 MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
                                const std::vector<Scene>& scenes, const MatchResult* match,
                                size_t runners_up) {
+    return explain_match(matcher, subtitle, scenes, SceneCandidates(scenes), match, runners_up);
+}
+
+MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
+                               const std::vector<Scene>& scenes, const SceneCandidates& candidates,
+                               const MatchResult* match, size_t runners_up) {
     MatchExplanation out;
     const Scene* scene = nullptr;
     if (match && match->scene_number) {
@@ -78,7 +139,7 @@ MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subt
         out.details = matcher.detail_scores(subtitle.normalized, scene->normalized);
         out.shared_words = shared_words(subtitle.normalized, scene->normalized);
     }
-    out.runners_up = best_scenes(subtitle.normalized, scenes, out.scene_number, runners_up);
+    out.runners_up = best_scenes(subtitle.normalized, candidates, out.scene_number, runners_up);
     return out;
 }
 

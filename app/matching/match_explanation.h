@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "matching/fuzz.h"
 #include "matching/scene_matcher.h"
 #include "models/project.h"
 
@@ -37,16 +39,42 @@ struct TextSpan {
 
 inline constexpr size_t EXPLAINED_RUNNERS_UP = 2;
 
+// The scenes of a project prepared once for many searches of the closest scenes: on a
+// long story, decoding and splitting every scene again for each selected row costs more
+// than the scoring itself. Valid while the scene list it was made from is unchanged.
+class SceneCandidates {
+public:
+    explicit SceneCandidates(const std::vector<Scene>& scenes);
+
+    size_t size() const { return numbers_.size(); }
+    int number(size_t candidate) const { return numbers_[candidate]; }
+    const fuzz::PreparedText& text(size_t candidate) const { return texts_[candidate]; }
+    // Candidates whose text has that normalized word, in scene order.
+    const std::vector<size_t>* with_word(const std::string& word) const;
+
+private:
+    std::vector<int> numbers_;
+    std::vector<fuzz::PreparedText> texts_;
+    std::unordered_map<std::string, std::vector<size_t>> by_word_;
+};
+
 // The explanation of one subtitle and its match record (none counts as unmatched). A
 // subtitle without a scene gets the closest scenes as its runners-up.
 MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
                                const std::vector<Scene>& scenes, const MatchResult* match,
                                size_t runners_up = EXPLAINED_RUNNERS_UP);
+// The same with the scenes' candidates prepared beforehand from `scenes`.
+MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
+                               const std::vector<Scene>& scenes, const SceneCandidates& candidates,
+                               const MatchResult* match, size_t runners_up = EXPLAINED_RUNNERS_UP);
 
 // The best `count` scenes for a normalized subtitle text, skipping scenes numbered
 // `excluded`; scenes without normalized text never compete, nor do scores of 0.
 std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
                                   const std::vector<Scene>& scenes, std::optional<int> excluded,
+                                  size_t count);
+std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
+                                  const SceneCandidates& candidates, std::optional<int> excluded,
                                   size_t count);
 
 // Where the words of an original text lie whose normalized form is one of `words`, so

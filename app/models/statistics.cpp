@@ -4,8 +4,18 @@
 #include <unordered_set>
 
 #include "images/image_discovery.h"
+#include "models/exact_sum.h"
 
 namespace vf {
+
+bool counts_as_matched(const MatchResult& match) {
+    return (match.matched || match.manual) && match.scene_number.has_value();
+}
+
+void Statistics::finish_match_figures(double score_total, size_t scored) {
+    unmatched_scenes = std::max(0, scene_count - matched_scenes);
+    average_score = scored ? round_decimals(score_total / static_cast<double>(scored), 2) : 0.0;
+}
 
 namespace {
 
@@ -18,17 +28,16 @@ std::vector<std::string> sorted(std::unordered_set<std::string> names) {
 
 void count_matches(const Project& project, Statistics& stats) {
     std::unordered_set<int> scenes;
-    double total = 0.0;
+    ExactSum total;
     size_t scored = 0;
     for (const MatchResult& match : project.matches) {
-        if (!(match.matched || match.manual) || !match.scene_number) continue;
+        if (!counts_as_matched(match)) continue;
         scenes.insert(*match.scene_number);
-        total += match.score;
+        total.add(match.score);
         ++scored;
     }
     stats.matched_scenes = static_cast<int>(scenes.size());
-    stats.unmatched_scenes = std::max(0, stats.scene_count - stats.matched_scenes);
-    stats.average_score = scored ? round_decimals(total / static_cast<double>(scored), 2) : 0.0;
+    stats.finish_match_figures(total.value(), scored);
 }
 
 }  // namespace

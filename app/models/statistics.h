@@ -26,8 +26,14 @@ struct Statistics {
     // are resolved through the cached index, so after the first resolution of a name no
     // file is touched.
     static Statistics compute(const Project& project);
+    // The figures that follow from scene_count, matched_scenes and the scores of the
+    // counted matches, whichever way those were gathered.
+    void finish_match_figures(double score_total, size_t scored);
 
     bool operator==(const Statistics&) const = default;
 };
+
+// A match record that counts towards the matched scenes and the average score.
+bool counts_as_matched(const MatchResult& match);
 
 }  // namespace vf

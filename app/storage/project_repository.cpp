@@ -3,18 +3,29 @@
 #include <fstream>
 #include <sstream>
 
+#include "storage/project_reader.h"
+#include "storage/project_writer.h"
 #include "utils/json_guard.h"
 #include "utils/log.h"
 #include "utils/write_file.h"
 
 namespace vf {
 
+namespace {
+
+void log_loaded(const std::string& path, const Project& project) {
+    get_logger("velnor-fenzo.storage")
+        ->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
+}
+
+}  // namespace
+
 void ProjectRepository::save(Project& project, const std::string& path) const {
     project.modified = now_epoch_seconds();
     // Non-ASCII text stays readable; invalid UTF-8 from outside is replaced rather than
     // making the whole save fail.
-    const std::string text =
-        project.to_json().dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = project_file_text(project);
+    text += '\n';
     platform::ReplaceOptions options;
     options.temp_prefix = ".timeline_";
     options.temp_suffix = ".tmp";
@@ -39,6 +50,10 @@ Project ProjectRepository::load(const std::string& path) const {
     } catch (const std::exception& e) {
         throw ProjectRepositoryError(failed + e.what());
     }
+    if (std::optional<Project> project = read_written_project(text)) {
+        log_loaded(path, *project);
+        return std::move(*project);
+    }
     Json data;
     try {
         data = parse_json_text(text);
@@ -61,8 +76,7 @@ Project ProjectRepository::load(const std::string& path) const {
     } catch (const ProjectFormatError& e) {
         throw ProjectRepositoryError("Could not load project from " + path + ": " + e.what());
     }
-    get_logger("velnor-fenzo.storage")
-        ->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
+    log_loaded(path, project);
     return project;
 }
 

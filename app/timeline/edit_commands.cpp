@@ -281,7 +281,7 @@ void OverrideMatchCommand::redo() {
         }
     }
     for (const Clip& clip : prepared_) model_.insert_clip(clip);
-    model_.notify_matches_changed();
+    model_.notify_matches_changed(subtitle_index_);
 }
 
 void OverrideMatchCommand::undo() {
@@ -298,7 +298,7 @@ void OverrideMatchCommand::undo() {
         model_.set_clip_content(covering_->id, covering_->image, covering_->scene, covering_->score,
                                 covering_->subtitle);
     }
-    model_.notify_matches_changed();
+    model_.notify_matches_changed(subtitle_index_);
 }
 
 // ---- AcceptMatchCommand
@@ -328,14 +328,14 @@ void AcceptMatchCommand::redo() {
     match->image = image_;
     match->matched = true;
     match->manual = true;
-    model_.notify_matches_changed();
+    model_.notify_matches_changed(subtitle_index_);
 }
 
 void AcceptMatchCommand::undo() {
     MatchResult* match = target();
     if (!match) return;
     *match = snapshot_;
-    model_.notify_matches_changed();
+    model_.notify_matches_changed(subtitle_index_);
 }
 
 }  // namespace vf

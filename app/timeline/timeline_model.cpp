@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace vf {
 
@@ -31,6 +32,7 @@ void TimelineModel::set_project(Project* project) {
         std::stable_sort(project_->timeline.clips.begin(), project_->timeline.clips.end(),
                          start_less);
     drop_index();
+    emit projectReset();
     emit clipsChanged();
     emit matchesChanged();
 }
@@ -183,7 +185,10 @@ void TimelineModel::set_clip_content(const std::string& id, const std::optional<
     int pos = clip_index(id);
     if (pos < 0) return;
     Clip& clip = (*live_clips())[static_cast<std::size_t>(pos)];
-    if (image) clip.image = *image;
+    if (image && *image != clip.image) {
+        std::string before = std::exchange(clip.image, *image);
+        emit clipImageChanged(before, clip.image);
+    }
     if (scene) clip.scene = *scene;
     if (score) clip.score = *score;
     if (subtitle) clip.subtitle = *subtitle;
@@ -194,6 +199,7 @@ void TimelineModel::insert_clip(Clip clip) {
     std::vector<Clip>* list = live_clips();
     if (!list) return;
     const double end = clip.end;
+    const std::string image = clip.image;
     if (order_known() || sorted_range(list->begin(), list->end())) {
         const bool indexed = index_current();
         auto where = std::upper_bound(list->begin(), list->end(), clip.start, time_before);
@@ -209,6 +215,7 @@ void TimelineModel::insert_clip(Clip clip) {
     }
     sorted_ = true;
     extend_duration(end);
+    emit clipImageChanged(std::string(), image);
     emit clipsChanged();
 }
 
@@ -221,16 +228,22 @@ std::optional<Clip> TimelineModel::remove_clip(const std::string& id) {
     list.erase(at);
     index_.starts.erase(removed.id);
     adopt_list_identity();
+    emit clipImageChanged(removed.image, std::string());
     emit clipsChanged();
     return removed;
 }
 
-void TimelineModel::notify_matches_changed() {
+void TimelineModel::notify_matches_changed(std::optional<int> subtitle_index) {
+    if (subtitle_index)
+        emit matchChanged(*subtitle_index);
+    else
+        emit matchesReset();
     emit matchesChanged();
 }
 
 void TimelineModel::notify_clips_changed() {
     drop_index();
+    emit clipsReset();
     emit clipsChanged();
 }
 

@@ -49,13 +49,24 @@ public:
     void insert_clip(Clip clip);
     std::optional<Clip> remove_clip(const std::string& id);
 
-    void notify_matches_changed();
+    // With a subtitle index: only that subtitle's match records changed, in place.
+    void notify_matches_changed(std::optional<int> subtitle_index = std::nullopt);
     // For callers that changed the clip list without the operations above.
     void notify_clips_changed();
 
 signals:
     void clipsChanged();
     void matchesChanged();
+    // The detail of the two above, for views that follow each change instead of reading
+    // the whole project again. A clip arrived, left or changed its picture: the names
+    // before and after (empty: no clip or no picture). Times are not reported.
+    void clipImageChanged(const std::string& before, const std::string& after);
+    void matchChanged(int subtitle_index);
+    // Changes that came without detail: the whole list, all match records, the whole
+    // project (set_project, even with the same object: its content may be new).
+    void clipsReset();
+    void matchesReset();
+    void projectReset();
 
 private:
     // Clip id -> start. A clip's position follows from its start by binary search over

@@ -122,6 +122,8 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     update_count();
 }
 
+InspectorPanel::~InspectorPanel() = default;
+
 void InspectorPanel::set_matcher(const SceneMatcher* matcher) {
     matcher_ = matcher;
     explained_.reset();
@@ -139,6 +141,7 @@ void InspectorPanel::set_close_runner_ups(CloseRunnerUps close) {
 void InspectorPanel::set_project(const Project* project) {
     project_ = project;
     explained_.reset();
+    candidates_.reset();
     review_.update(project_);
     model_->set_project(project);
     update_count();
@@ -150,6 +153,16 @@ void InspectorPanel::refresh() {
     // The queue first: the proxy re-filters as the model announces its change.
     review_.update(project_);
     model_->refresh();
+    after_refresh();
+}
+
+void InspectorPanel::refresh_subtitle(int subtitle_index) {
+    review_.update(project_);
+    model_->refresh_subtitle(subtitle_index);
+    after_refresh();
+}
+
+void InspectorPanel::after_refresh() {
     update_count();
     on_current_changed();
     emit reviewChanged(static_cast<int>(review_.size()));
@@ -203,9 +216,21 @@ void InspectorPanel::show_explanation() {
         return;
     }
     const Subtitle& subtitle = project_->subtitles[*row];
-    const MatchExplanation e = explain_match(*matcher_, subtitle, project_->scenes, match);
+    const MatchExplanation e =
+        explain_match(*matcher_, subtitle, project_->scenes, scene_candidates(), match);
     const Scene* scene = e.scene_number ? project_->scene_by_number(*e.scene_number) : nullptr;
     explanation_->setHtml(explanation_html(subtitle, scene, e, review_.reason_at(*row)));
+}
+
+const SceneCandidates& InspectorPanel::scene_candidates() {
+    const std::vector<Scene>& scenes = project_->scenes;
+    // Scenes change only with a new project or a build, both of which replace the list.
+    if (!candidates_ || candidates_of_ != scenes.data() || candidates_count_ != scenes.size()) {
+        candidates_ = std::make_unique<SceneCandidates>(scenes);
+        candidates_of_ = scenes.data();
+        candidates_count_ = scenes.size();
+    }
+    return *candidates_;
 }
 
 void InspectorPanel::apply_filters() {

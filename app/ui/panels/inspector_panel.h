@@ -4,6 +4,7 @@
 #include <QSortFilterProxyModel>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "matching/review_queue.h"
@@ -19,6 +20,7 @@ class QTextBrowser;
 namespace vf {
 
 class MatchTableModel;
+class SceneCandidates;
 class SceneMatcher;
 
 // The status filter's word for the subtitles of the review queue.
@@ -49,9 +51,13 @@ public:
     using SceneChooser = std::function<std::optional<int>(const Project&, QWidget*)>;
 
     explicit InspectorPanel(QWidget* parent = nullptr);
+    ~InspectorPanel() override;
 
     void set_project(const Project* project);
+    // After changes to any number of match records.
     void refresh();
+    // After a change to the match records of one subtitle: only its row is updated.
+    void refresh_subtitle(int subtitle_index);
     void set_scene_chooser(SceneChooser chooser) { chooser_ = std::move(chooser); }
     // The scorers the explanation of the selected row is computed with; not owned.
     void set_matcher(const SceneMatcher* matcher);
@@ -86,7 +92,9 @@ private:
     void on_override();
     void on_current_changed();
     void update_review();
+    void after_refresh();
     void show_explanation();
+    const SceneCandidates& scene_candidates();
 
     const Project* project_ = nullptr;
     MatchTableModel* model_ = nullptr;
@@ -110,6 +118,10 @@ private:
         bool operator==(const ExplainedKey&) const = default;
     };
     std::optional<ExplainedKey> explained_;
+    // The project's scenes prepared for the explanations, made on the first one.
+    std::unique_ptr<SceneCandidates> candidates_;
+    const Scene* candidates_of_ = nullptr;
+    size_t candidates_count_ = 0;
 };
 
 }  // namespace vf

@@ -24,24 +24,39 @@ void MatchTableModel::set_project(const Project* project) {
     beginResetModel();
     project_ = project;
     scene_text_.clear();
-    match_position_.clear();
+    row_of_subtitle_.clear();
     lowered_.clear();
     if (project_) {
         for (const Scene& scene : project_->scenes)
             scene_text_.try_emplace(scene.number, &scene.text);
-        for (size_t i = 0; i < project_->matches.size(); ++i)
-            match_position_.try_emplace(project_->matches[i].subtitle_index, i);
+        for (size_t row = 0; row < project_->subtitles.size(); ++row)
+            row_of_subtitle_.try_emplace(project_->subtitles[row].index, static_cast<int>(row));
     }
+    index_matches();
     endResetModel();
+}
+
+void MatchTableModel::index_matches() {
+    match_position_.clear();
+    indexed_matches_ = project_ ? project_->matches.size() : 0;
+    for (size_t i = 0; i < indexed_matches_; ++i)
+        match_position_.try_emplace(project_->matches[i].subtitle_index, i);
 }
 
 void MatchTableModel::refresh() {
     if (!project_ || rowCount() == 0) return;
     // Overrides may add match records; positions are looked up again.
-    match_position_.clear();
-    for (size_t i = 0; i < project_->matches.size(); ++i)
-        match_position_.try_emplace(project_->matches[i].subtitle_index, i);
+    index_matches();
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void MatchTableModel::refresh_subtitle(int subtitle_index) {
+    if (!project_) return;
+    // Records change in place; only a list that grew or shrank moves positions.
+    if (indexed_matches_ != project_->matches.size()) index_matches();
+    const auto row = row_of_subtitle_.find(subtitle_index);
+    if (row == row_of_subtitle_.end()) return;
+    emit dataChanged(index(row->second, 0), index(row->second, ColumnCount - 1));
 }
 
 const QString& MatchTableModel::lowered_text(int row) const {

@@ -21,7 +21,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void set_project(const Project* project);
+    // Every row may have changed.
     void refresh();
+    // Only the match records of one subtitle changed: its row is announced, no other.
+    void refresh_subtitle(int subtitle_index);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,10 +37,13 @@ public:
 
 private:
     const MatchResult* match_for(int subtitle_index) const;
+    void index_matches();
 
     const Project* project_ = nullptr;
     std::unordered_map<int, const std::string*> scene_text_;
     std::unordered_map<int, size_t> match_position_;
+    size_t indexed_matches_ = 0;
+    std::unordered_map<int, int> row_of_subtitle_;
     mutable std::vector<QString> lowered_;
 };
 

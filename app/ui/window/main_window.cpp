@@ -228,8 +228,9 @@ void MainWindow::wire_signals() {
     connect(c, &ProjectController::statsChanged, this, &MainWindow::on_stats_changed);
     connect(explorer_, &ExplorerPanel::fileSelected, build_.get(), &BuildHandler::on_file_selected);
     TimelineModel* model = &c->model();
-    connect(model, &TimelineModel::matchesChanged, inspector_, &InspectorPanel::refresh);
-    connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
+    // Rows show subtitles and their matches, never clips: a clip edit leaves them as they are.
+    connect(model, &TimelineModel::matchChanged, inspector_, &InspectorPanel::refresh_subtitle);
+    connect(model, &TimelineModel::matchesReset, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
     connect(image_cache_, &ImageCache::imageReady, preview_->canvas(),
             qOverload<>(&QWidget::update));

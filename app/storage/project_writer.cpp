@@ -1,0 +1,253 @@
+#include "storage/project_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/detail/conversions/to_chars.hpp>
+#include <string_view>
+
+#include "storage/utf8_check.h"
+
+namespace vf {
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void open(char bracket) {
+        out_ += bracket;
+        ++depth_;
+        first_ = true;
+    }
+    // An empty object or list is written as its two brackets on one line.
+    void close(char bracket) {
+        --depth_;
+        if (!first_) {
+            out_ += '\n';
+            out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+        }
+        out_ += bracket;
+        first_ = false;
+    }
+    void key(std::string_view name) {
+        item();
+        text(name);
+        out_ += ": ";
+    }
+    void item() {
+        out_ += first_ ? "\n" : ",\n";
+        out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+        first_ = false;
+    }
+    void text(std::string_view value) {
+        if (!valid_utf8(value)) {
+            // Rare enough to leave the repair of broken bytes to the JSON library itself.
+            out_ += Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+        out_ += '"';
+        for (const char c : value) escaped(c);
+        out_ += '"';
+    }
+    void number(double value) {
+        if (!std::isfinite(value)) {
+            out_ += "null";
+            return;
+        }
+        std::array<char, 64> buffer{};
+        const char* end =
+            nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        out_.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    }
+    void number(int value) {
+        std::array<char, 16> buffer{};
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        out_.append(buffer.data(), result.ptr);
+    }
+    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void null() { out_ += "null"; }
+    void optional_text(const std::optional<std::string>& value) {
+        if (value)
+            text(*value);
+        else
+            null();
+    }
+
+    template <typename T>
+    void member(std::string_view name, const T& value) {
+        key(name);
+        if constexpr (std::is_same_v<T, bool>)
+            boolean(value);
+        else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+            optional_text(value);
+        else if constexpr (std::is_arithmetic_v<T>)
+            number(value);
+        else
+            text(value);
+    }
+
+private:
+    void escaped(char c) {
+        switch (c) {
+            case '"':
+                out_ += "\\\"";
+                return;
+            case '\\':
+                out_ += "\\\\";
+                return;
+            case '\b':
+                out_ += "\\b";
+                return;
+            case '\t':
+                out_ += "\\t";
+                return;
+            case '\n':
+                out_ += "\\n";
+                return;
+            case '\f':
+                out_ += "\\f";
+                return;
+            case '\r':
+                out_ += "\\r";
+                return;
+            default:
+                break;
+        }
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte > 0x1F) {
+            out_ += c;
+            return;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += hex[byte >> 4];
+        out_ += hex[byte & 0xF];
+    }
+
+    std::string& out_;
+    int depth_ = 0;
+    bool first_ = true;
+};
+
+void write_scene(Writer& w, const Scene& s) {
+    w.open('{');
+    w.member("number", s.number);
+    w.member("text", s.text);
+    w.member("image", s.image);
+    w.member("normalized", s.normalized);
+    w.close('}');
+}
+
+void write_subtitle(Writer& w, const Subtitle& s) {
+    w.open('{');
+    w.member("index", s.index);
+    w.member("start", s.start);
+    w.member("end", s.end);
+    w.member("text", s.text);
+    w.member("normalized", s.normalized);
+    w.close('}');
+}
+
+void write_match(Writer& w, const MatchResult& m) {
+    w.open('{');
+    w.member("subtitle_index", m.subtitle_index);
+    w.key("scene_number");
+    if (m.scene_number)
+        w.number(*m.scene_number);
+    else
+        w.null();
+    w.member("score", m.score);
+    w.key("scores");
+    w.open('{');
+    for (const auto& [name, value] : m.scores.items()) w.member(name, value);
+    w.close('}');
+    w.member("image", m.image);
+    w.member("matched", m.matched);
+    w.member("manual", m.manual);
+    w.close('}');
+}
+
+void write_clip(Writer& w, const Clip& c) {
+    w.open('{');
+    w.member("scene", c.scene);
+    w.member("image", c.image);
+    w.member("start", round_decimals(c.start, CLIP_TIME_DECIMALS));
+    w.member("end", round_decimals(c.end, CLIP_TIME_DECIMALS));
+    w.member("subtitle", c.subtitle);
+    w.member("score", c.score);
+    w.member("id", c.id);
+    w.close('}');
+}
+
+template <typename Record>
+void write_list(Writer& w, std::string_view name, const std::vector<Record>& records,
+                void (*write)(Writer&, const Record&)) {
+    w.key(name);
+    w.open('[');
+    for (const Record& record : records) {
+        w.item();
+        write(w, record);
+    }
+    w.close(']');
+}
+
+void write_paths(Writer& w, const ProjectPaths& p) {
+    w.key("paths");
+    w.open('{');
+    w.member("story", p.story);
+    w.member("subtitle", p.subtitle);
+    w.member("audio", p.audio);
+    w.member("images_dir", p.images_dir);
+    w.close('}');
+}
+
+void write_rest(Writer& w, const Project& p) {
+    w.key("images");
+    w.open('{');
+    for (const auto& [name, path] : p.images) w.member(name, path);
+    w.close('}');
+    w.key("timeline");
+    w.open('{');
+    write_list(w, "clips", p.timeline.clips, write_clip);
+    w.member("duration", round_decimals(p.timeline.duration, CLIP_TIME_DECIMALS));
+    w.close('}');
+    w.key("view");
+    w.open('{');
+    w.member("zoom", p.view.zoom);
+    w.member("playhead", p.view.playhead);
+    w.member("scroll", p.view.scroll);
+    w.member("window_state", p.view.window_state);
+    w.close('}');
+}
+
+// About what one record takes in the file, so the text grows without copying itself.
+std::size_t expected_size(const Project& p) {
+    return 4096 + p.scenes.size() * 400 + p.subtitles.size() * 260 + p.matches.size() * 420 +
+           p.images.size() * 160 + p.timeline.clips.size() * 330;
+}
+
+}  // namespace
+
+std::string project_file_text(const Project& project) {
+    std::string out;
+    out.reserve(expected_size(project));
+    Writer w(out);
+    w.open('{');
+    w.member("format", std::string_view(PROJECT_FORMAT));
+    w.member("version", PROJECT_VERSION);
+    w.member("created", project.created);
+    w.member("modified", project.modified);
+    write_paths(w, project.paths);
+    w.member("audio_duration", project.audio_duration);
+    write_list(w, "story", project.scenes, write_scene);
+    write_list(w, "subtitles", project.subtitles, write_subtitle);
+    write_list(w, "matches", project.matches, write_match);
+    write_rest(w, project);
+    w.close('}');
+    return out;
+}
+
+}  // namespace vf

@@ -1,0 +1,15 @@
+#pragma once
+// The project file's text written straight from the project, without building a JSON
+// document first: on long projects the document's thousands of small allocations cost
+// more than the writing. The text is the very one the document would dump with an indent
+// of two: the same keys in the same order, the same number forms, the same escapes.
+#include <string>
+
+#include "models/project.h"
+
+namespace vf {
+
+// The whole file, without its final line break.
+std::string project_file_text(const Project& project);
+
+}  // namespace vf

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "matching/match_explanation.h"
+#include "matching/scene_matcher.h"
+#include "utils/text.h"
+
+namespace vf {
+namespace {
+
+// Every scene scored in full, best first, earlier scenes first on equal scores.
+std::vector<RunnerUp> scored_in_full(const SceneMatcher& matcher, const std::string& subtitle,
+                                     const std::vector<Scene>& scenes, std::optional<int> excluded,
+                                     size_t count) {
+    std::vector<RunnerUp> all;
+    for (const Scene& scene : scenes) {
+        if (scene.normalized.empty() || (excluded && scene.number == *excluded)) continue;
+        const double v = matcher.composite_score(subtitle, scene.normalized);
+        if (v > 0) all.push_back({scene.number, v});
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const RunnerUp& a, const RunnerUp& b) { return a.score > b.score; });
+    all.resize(std::min(all.size(), count));
+    return all;
+}
+
+// A small vocabulary so that scenes share words; repeated texts give equal scores, and
+// the scenes sharing most words with a subtitle often come late in the story.
+std::vector<Scene> story(std::mt19937& rng) {
+    const std::vector<std::string> words = {"keeper", "lamp",  "storm", "boat", "black",
+                                            "water",  "stair", "bell",  "gull", "rope",
+                                            "şimdi",  "sonra", "ığdır", "the",  "of"};
+    std::uniform_int_distribution<size_t> word(0, words.size() - 1);
+    std::uniform_int_distribution<int> length(1, 9);
+    std::vector<Scene> scenes;
+    for (int n = 1; n <= 160; ++n) {
+        std::string text;
+        if (n % 9 == 0 && !scenes.empty()) {
+            text = scenes[static_cast<size_t>(n / 3)].text;  // an earlier scene again
+        } else if (n % 23 != 0) {                            // every 23rd has no words
+            for (int k = length(rng); k > 0; --k)
+                text += (text.empty() ? "" : " ") + words[word(rng)];
+        }
+        scenes.push_back({n, text, std::to_string(n) + ".png", normalize_text(text)});
+    }
+    return scenes;
+}
+
+TEST(SceneCandidates, ClosestScenesEqualScoringEverySceneInFull) {
+    std::mt19937 rng(5);
+    const SceneMatcher matcher;
+    const std::vector<Scene> scenes = story(rng);
+    const SceneCandidates candidates(scenes);
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::string subtitle = scenes[rng() % scenes.size()].normalized + " " +
+                                     scenes[rng() % scenes.size()].normalized;
+        const std::optional<int> excluded =
+            trial % 3 ? std::optional<int>(static_cast<int>(rng() % 160) + 1) : std::nullopt;
+        for (size_t count : {1u, 2u, 5u}) {
+            const auto expected = scored_in_full(matcher, subtitle, scenes, excluded, count);
+            const auto found = best_scenes(subtitle, candidates, excluded, count);
+            ASSERT_EQ(found.size(), expected.size()) << subtitle;
+            for (size_t k = 0; k < found.size(); ++k) {
+                EXPECT_EQ(found[k].scene_number, expected[k].scene_number) << subtitle << " #" << k;
+                EXPECT_EQ(found[k].score, expected[k].score) << subtitle << " #" << k;
+            }
+        }
+    }
+}
+
+TEST(SceneCandidates, KnowsScenesByTheirWords) {
+    const std::vector<Scene> scenes = {
+        {4, "", "", "the keeper the lamp"}, {7, "", "", ""}, {9, "", "", "lamp"}};
+    const SceneCandidates candidates(scenes);
+    ASSERT_EQ(candidates.size(), 2u);  // a scene without words never competes
+    EXPECT_EQ(candidates.number(1), 9);
+    ASSERT_NE(candidates.with_word("lamp"), nullptr);
+    EXPECT_EQ(*candidates.with_word("lamp"), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(*candidates.with_word("the"), std::vector<size_t>{0});  // once per scene
+    EXPECT_EQ(candidates.with_word("storm"), nullptr);
+}
+
+}  // namespace
+}  // namespace vf
