@@ -64,16 +64,20 @@ namespace {
 std::vector<size_t> search_order(const std::vector<std::string>& words,
                                  const SceneCandidates& candidates) {
     std::vector<unsigned> shared(candidates.size(), 0);
+    std::vector<size_t> order;
+    order.reserve(candidates.size());
     std::unordered_set<std::string> seen;
     for (const std::string& word : words) {
         const auto* list = seen.insert(word).second ? candidates.with_word(word) : nullptr;
-        if (list)
-            for (size_t c : *list) ++shared[c];
+        if (!list) continue;
+        for (size_t c : *list)
+            if (shared[c]++ == 0) order.push_back(c);
     }
-    std::vector<size_t> order(candidates.size());
-    for (size_t c = 0; c < order.size(); ++c) order[c] = c;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return shared[a] > shared[b]; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return shared[a] != shared[b] ? shared[a] > shared[b] : a < b;
+    });
+    for (size_t c = 0; c < candidates.size(); ++c)
+        if (shared[c] == 0) order.push_back(c);
     return order;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,9 +120,18 @@ double now_epoch_seconds() {
 
 double round_decimals(double value, int digits) {
     if (!std::isfinite(value)) return value;
+    // The same correctly rounded decimal text as printf's "%.*f", without its locale and
+    // format parsing: clip times are rounded by the ten thousand on every save.
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-    return std::strtod(buf, nullptr);
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    if (written.ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+        return std::strtod(buf, nullptr);
+    }
+    double rounded = value;
+    std::from_chars(buf, written.ptr, rounded);
+    return rounded;
 }
 
 // ---- Scene

@@ -49,7 +49,16 @@ public:
             return;
         }
         out_ += '"';
-        for (const char c : value) escaped(c);
+        // Runs of plain characters are copied whole; only the few that need an escape
+        // are written one by one.
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!needs_escape(value[i])) continue;
+            out_.append(value.substr(plain, i - plain));
+            escaped(value[i]);
+            plain = i + 1;
+        }
+        out_.append(value.substr(plain));
         out_ += '"';
     }
     void number(double value) {
@@ -90,6 +99,9 @@ public:
     }
 
 private:
+    static bool needs_escape(char c) {
+        return c == '"' || c == '\\' || static_cast<std::uint8_t>(c) <= 0x1F;
+    }
     void escaped(char c) {
         switch (c) {
             case '"':

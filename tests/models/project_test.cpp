@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <regex>
 
 namespace vf {
@@ -169,6 +172,29 @@ TEST(ProjectRecord, RoundDecimalsLikePython) {
     EXPECT_DOUBLE_EQ(round_decimals(2.675, 2), 2.67);
     EXPECT_DOUBLE_EQ(round_decimals(0.125, 2), 0.12);  // exact tie goes to even
     EXPECT_DOUBLE_EQ(round_decimals(-1.23456, 4), -1.2346);
+}
+
+// The same value as the printf text read back, over every magnitude clip times take and
+// the ties and near-ties that decimal fractions make in binary.
+TEST(ProjectRecord, RoundDecimalsEqualsThePrintfText) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> exponent(-8.0, 9.0);
+    std::vector<double> values = {0.0, -0.0, 0.00005, 0.00015, 2.5e-5, 1e-300, 1e300, 1e308};
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::pow(10.0, exponent(rng)) * (i % 2 ? -1 : 1);
+        values.push_back(v);
+        values.push_back(std::round(v * 1e5) / 1e5);  // five decimals: often a tie at four
+    }
+    for (const double v : values) {
+        for (const int digits : {2, 4}) {
+            char text[512];
+            std::snprintf(text, sizeof text, "%.*f", digits, v);
+            const double expected = std::strtod(text, nullptr);
+            const double rounded = round_decimals(v, digits);
+            ASSERT_EQ(rounded, expected) << v << " to " << digits;
+            ASSERT_EQ(std::signbit(rounded), std::signbit(expected)) << v;
+        }
+    }
 }
 
 }  // namespace
