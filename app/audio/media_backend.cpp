@@ -1,7 +1,6 @@
 #include "audio/media_backend.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QtGlobal>
 
@@ -28,15 +27,6 @@ void ensure_app() {
     static char name[] = "velnor-fenzo";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
-}
-
-bool is_special_file(const std::string& path) {
-    const QFileInfo info(QString::fromStdString(path));
-    return info.exists() && !info.isFile();
-}
-
-bool has_gui_app() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 }  // namespace vf
