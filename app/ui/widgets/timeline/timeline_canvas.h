@@ -117,7 +117,7 @@ private:
     IndexRange clip_range();
     IndexRange subtitle_range() const;
     ClipHit clip_at_pos(double x, double y);
-    SnapResult snap(double seconds, const std::string& excluded_id);
+    SnapResult snap(double seconds, const std::vector<std::string>& excluded_ids);
     QPixmap thumbnail_for(const Clip& clip, int height);
     void scroll_by_pixels(double pixels);
     void update_cursor(double x, double y);
@@ -146,6 +146,7 @@ private:
 
     std::vector<Subtitle> subtitles_;
     std::vector<double> subtitle_starts_;
+    std::vector<double> subtitle_ends_;
     std::optional<WaveformResult> waveform_;
     QString audio_name_;
 
