@@ -45,6 +45,9 @@ public:
     void set_images(const ImageMap* images);
     void set_subtitles(std::vector<Subtitle> subtitles);
     void set_waveform(std::optional<WaveformResult> waveform, const QString& audio_name = {});
+    bool has_waveform() const { return waveform_.has_value(); }
+    // What the audio track says while it has no waveform.
+    const QString& audio_name() const { return audio_name_; }
     void set_duration(double seconds);
     void set_playhead(double seconds, bool follow = true);
 
