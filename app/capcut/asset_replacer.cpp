@@ -12,6 +12,7 @@
 #include "capcut/draft_layout.h"
 #include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
+#include "capcut/main_track_gaps.h"
 #include "images/image_size.h"
 #include "utils/log.h"
 
@@ -152,33 +153,18 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
 
 std::vector<ClipSpec> AssetReplacer::close_main_track_gaps(std::vector<ClipSpec> clips,
                                                            ValidationReport& report) const {
-    // CapCut's magnetic main track pulls its clips to 0 and together; a gap left in the
-    // draft would be closed there by moving every later image away from its narration.
-    // Closing it here by holding the image before it keeps every cut in place.
     const Json* config = json_member(analyzer_.draft(), "config");
     const Json* magnetic = config ? json_member(*config, "maintrack_adsorb") : nullptr;
     if (magnetic && magnetic->is_boolean() && !magnetic->get<bool>()) return clips;
-    int gaps = 0;
+    const std::vector<GapClosure> gaps = plan_gap_closures(clips);
+    if (gaps.empty()) return clips;
     std::int64_t closed = 0;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        const std::int64_t previous_end = i == 0 ? 0 : clips[i - 1].end_us();
-        const std::int64_t gap = clips[i].start_us - previous_end;
-        if (gap <= 0) continue;
-        ++gaps;
-        closed += gap;
-        if (i == 0) {
-            clips[0].start_us = 0;
-            clips[0].duration_us += gap;
-        } else {
-            clips[i - 1].duration_us += gap;
-        }
-    }
-    if (gaps > 0)
-        report.info("AR_MAIN_GAPS",
-                    fmt::format("Closed {} gap(s) on the main track ({:.3f}s in all) by holding "
-                                "the image before each",
-                                gaps, static_cast<double>(closed) / MICROS));
-    return clips;
+    for (const GapClosure& gap : gaps) closed += gap.length_us;
+    report.info("AR_MAIN_GAPS",
+                fmt::format("Closed {} gap{} on the main track ({:.3f}s in all) by lengthening {}",
+                            gaps.size(), gaps.size() == 1 ? "" : "s",
+                            static_cast<double>(closed) / MICROS, lengthened_names(gaps, 10)));
+    return close_gaps(std::move(clips));
 }
 
 std::optional<double> AssetReplacer::audio_seconds(const std::string& path) {

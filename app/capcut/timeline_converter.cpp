@@ -61,8 +61,7 @@ std::pair<std::vector<ClipSpec>, ValidationReport> TimelineConverter::convert(
         } else if (spec.start_us > prev.end_us()) {
             const double gap = static_cast<double>(spec.start_us - prev.end_us()) / MICROS;
             report.warning("TL_GAP",
-                           fmt::format("Gap of {:.3f}s before '{}' (black frame in CapCut)", gap,
-                                       spec.image_name));
+                           fmt::format("Gap of {:.3f}s before '{}'", gap, spec.image_name));
         }
     }
     return {specs, report};

@@ -52,6 +52,10 @@ ProjectController::ProjectController(AppContext& context, QObject* parent)
     // Connected after the first set_project so that a fresh controller starts clean.
     connect(&model_, &TimelineModel::clipsChanged, this, &ProjectController::on_model_edited);
     connect(&model_, &TimelineModel::matchesChanged, this, &ProjectController::on_model_edited);
+    // Undoing or redoing back to the saved state leaves nothing to save.
+    connect(&undo_stack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean) mark_dirty(false);
+    });
 }
 
 ProjectController::~ProjectController() {
@@ -63,6 +67,12 @@ void ProjectController::mark_dirty(bool value) {
     if (dirty_ == value) return;
     dirty_ = value;
     emit dirtyChanged(value);
+}
+
+void ProjectController::mark_changed_outside_history() {
+    // No undo or redo can bring this change back out: the saved state is out of reach.
+    undo_stack_.resetClean();
+    mark_dirty(true);
 }
 
 void ProjectController::on_model_edited() {
@@ -120,7 +130,7 @@ bool ProjectController::set_input(InputKind kind, const std::string& raw_path) {
         (kind == KIND_STORY ? project_->paths.story : project_->paths.subtitle) = path;
     }
     log()->info("Input set: {} = {}", input_kind_name(kind), path);
-    mark_dirty(true);
+    mark_changed_outside_history();
     emit filesChanged();
     return true;
 }
@@ -225,7 +235,7 @@ void ProjectController::on_build_result(int generation, const BuildResult& resul
     project_->images = result.images;
     if (result.audio_duration != 0.0) project_->audio_duration = result.audio_duration;
     model_.set_project(project_.get());
-    mark_dirty(true);
+    mark_changed_outside_history();
     emit projectChanged(project_.get());
     emit statsChanged(compute_stats());
     emit buildFinished(result);
@@ -244,6 +254,7 @@ std::string ProjectController::save(const std::optional<std::string>& path) {
     project_path_ = *target;
     remove_stale_autosaves(*target, previous);
     remember_recent(*target);
+    undo_stack_.setClean();
     mark_dirty(false);
     return *target;
 }
@@ -306,7 +317,10 @@ void ProjectController::load(const std::string& path) {
     // Views hear of the new project only from projectChanged; until then they may still
     // read the previous one, so it lives until the signal has been delivered.
     const std::unique_ptr<Project> previous = install_project(std::move(loaded));
-    mark_dirty(ends_with(path, AUTOSAVE_SUFFIX));
+    if (ends_with(path, AUTOSAVE_SUFFIX))
+        mark_changed_outside_history();
+    else
+        mark_dirty(false);
     emit projectChanged(project_.get());
     emit statsChanged(compute_stats());
     emit filesChanged();

@@ -70,6 +70,8 @@ signals:
     void dirtyChanged(bool dirty);
 
 private:
+    // A change the undo history does not hold (inputs, a build, a recovered autosave).
+    void mark_changed_outside_history();
     void on_model_edited();
     void emit_pending_stats();
     void on_build_result(int generation, const BuildResult& result);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "matching/code_points.h"
+#include "matching/common_words.h"
 #include "matching/match_search.h"
 #include "utils/text.h"
 
@@ -120,6 +121,17 @@ std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
     return best_scenes(subtitle_normalized, SceneCandidates(scenes), excluded, count);
 }
 
+namespace {
+
+const Scene* scene_numbered(const std::vector<Scene>& scenes, std::optional<int> number) {
+    if (!number) return nullptr;
+    const auto it = std::find_if(scenes.begin(), scenes.end(),
+                                 [&](const Scene& s) { return s.number == *number; });
+    return it != scenes.end() ? &*it : nullptr;
+}
+
+}  // namespace
+
 MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
                                const std::vector<Scene>& scenes, const MatchResult* match,
                                size_t runners_up) {
@@ -130,20 +142,23 @@ MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subt
                                const std::vector<Scene>& scenes, const SceneCandidates& candidates,
                                const MatchResult* match, size_t runners_up) {
     MatchExplanation out;
-    const Scene* scene = nullptr;
-    if (match && match->scene_number) {
-        const auto it = std::find_if(scenes.begin(), scenes.end(), [&](const Scene& s) {
-            return s.number == *match->scene_number;
-        });
-        if (it != scenes.end()) scene = &*it;
-    }
+    const bool holds = match && (match->matched || match->manual);
+    const Scene* scene = holds ? scene_numbered(scenes, match->scene_number) : nullptr;
     if (scene) {
         out.scene_number = scene->number;
         out.composite = matcher.composite_score(subtitle.normalized, scene->normalized);
         out.details = matcher.detail_scores(subtitle.normalized, scene->normalized);
         out.shared_words = shared_words(subtitle.normalized, scene->normalized);
+        out.common_words_only = only_common_words(out.shared_words);
+    } else if (match && match->scene_number) {
+        out.best_text_scene = match->scene_number;
+        out.dropped_out_of_order = match->scores.contains("pruned_nonmonotonic");
     }
     out.runners_up = best_scenes(subtitle.normalized, candidates, out.scene_number, runners_up);
+    for (RunnerUp& other : out.runners_up)
+        if (const Scene* s = scene_numbered(scenes, other.scene_number))
+            other.common_words_only =
+                only_common_words(shared_words(subtitle.normalized, s->normalized));
     return out;
 }
 

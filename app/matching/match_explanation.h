@@ -18,6 +18,8 @@ namespace vf {
 struct RunnerUp {
     int scene_number = 0;
     double score = 0.0;  // exact composite against the subtitle
+    // The two texts share no word but common ones (set by explain_match).
+    bool common_words_only = false;
 };
 
 struct MatchExplanation {
@@ -26,6 +28,13 @@ struct MatchExplanation {
     ScoreMap details;                 // the four detail scores of that pair
     // Normalized words found in both texts, once each, in the subtitle's order.
     std::vector<std::string> shared_words;
+    // Every word shared with the scene is a common one ("the"): the composite then says
+    // nothing about the content.
+    bool common_words_only = false;
+    // For a subtitle left without a scene: the scene its text matched best, and whether
+    // the story-order pass dropped it (otherwise it scored below the threshold).
+    std::optional<int> best_text_scene;
+    bool dropped_out_of_order = false;
     // The best other scenes, best first, earliest scene on equal scores.
     std::vector<RunnerUp> runners_up;
 };
@@ -58,8 +67,10 @@ private:
     std::unordered_map<std::string, std::vector<size_t>> by_word_;
 };
 
-// The explanation of one subtitle and its match record (none counts as unmatched). A
-// subtitle without a scene gets the closest scenes as its runners-up.
+// The explanation of one subtitle and its match record (none counts as unmatched). Only a
+// match that holds (matched or the user's own) gives the subtitle its scene; an unmatched
+// record's scene is its best text match. A subtitle without a scene gets the closest
+// scenes as its runners-up.
 MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
                                const std::vector<Scene>& scenes, const MatchResult* match,
                                size_t runners_up = EXPLAINED_RUNNERS_UP);

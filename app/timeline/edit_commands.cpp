@@ -63,6 +63,35 @@ void SetClipTimesCommand::undo() {
     if (clip_there(*this, model_, clip_id_)) model_.set_clip_times(clip_id_, old_start_, old_end_);
 }
 
+// ---- RollCutCommand
+
+RollCutCommand::RollCutCommand(TimelineModel& model, std::string left_id, std::string right_id,
+                               double old_cut, double new_cut)
+    : QUndoCommand(history_text("Move Cut")),
+      model_(model),
+      left_id_(std::move(left_id)),
+      right_id_(std::move(right_id)),
+      old_cut_(old_cut),
+      new_cut_(new_cut) {}
+
+void RollCutCommand::redo() {
+    place_cut(new_cut_);
+}
+
+void RollCutCommand::undo() {
+    place_cut(old_cut_);
+}
+
+void RollCutCommand::place_cut(double at) {
+    if (!clip_there(*this, model_, left_id_) || !clip_there(*this, model_, right_id_)) return;
+    // Both edges change before anyone looks: one announcement for the one cut.
+    const double left_start = model_.clip_by_id(left_id_)->start;
+    const double right_end = model_.clip_by_id(right_id_)->end;
+    model_.set_clip_times(left_id_, left_start, at, true);
+    model_.set_clip_times(right_id_, at, right_end, true);
+    model_.notify_clips_changed();
+}
+
 // ---- ReplaceImageCommand
 
 ReplaceImageCommand::ReplaceImageCommand(TimelineModel& model, std::string clip_id,

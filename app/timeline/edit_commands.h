@@ -37,6 +37,23 @@ private:
     double old_start_, old_end_, new_start_, new_end_;
 };
 
+// Moves the cut between two touching clips: the left clip ends and the right clip starts
+// at the new time, their other edges stay. The pusher leaves the cut where it was.
+class RollCutCommand : public QUndoCommand {
+public:
+    RollCutCommand(TimelineModel& model, std::string left_id, std::string right_id, double old_cut,
+                   double new_cut);
+    void redo() override;
+    void undo() override;
+
+private:
+    void place_cut(double at);
+
+    TimelineModel& model_;
+    std::string left_id_, right_id_;
+    double old_cut_, new_cut_;
+};
+
 class ReplaceImageCommand : public QUndoCommand {
 public:
     ReplaceImageCommand(TimelineModel& model, std::string clip_id, std::string old_image,

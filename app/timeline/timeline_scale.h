@@ -16,8 +16,8 @@ inline constexpr int TRACK_GAP = 3;
 inline constexpr int LABEL_W = 86;
 inline constexpr double MIN_PPS = 0.02;
 inline constexpr double MAX_PPS = 3000.0;
-// The shortest clip a resize may leave, seconds.
-inline constexpr double MIN_CLIP_DURATION = 0.05;
+// The shortest clip a resize or a moved cut may leave, seconds.
+inline constexpr double MIN_CLIP_DURATION = 0.1;
 inline constexpr int EDGE_GRAB_PX = 7;
 inline constexpr int MAGNET_PX = 8;
 inline constexpr double WHEEL_ZOOM_PER_NOTCH = 1.25;

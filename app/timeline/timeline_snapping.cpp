@@ -26,14 +26,16 @@ struct Nearest {
 
 }  // namespace
 
-SnapResult snap_time(double seconds, const SnapContext& context, const std::string& excluded_id) {
+SnapResult snap_time(double seconds, const SnapContext& context,
+                     const std::vector<std::string>& excluded_ids) {
     if (!context.enabled) return {std::max(0.0, seconds), std::nullopt};
     Nearest nearest{seconds, MAGNET_PX / context.pps, std::nullopt};
     if (context.clips) {
         const std::size_t end = std::min(context.clip_range.end, context.clips->size());
         for (std::size_t i = context.clip_range.first; i < end; ++i) {
             const Clip& c = (*context.clips)[i];
-            if (c.id == excluded_id) continue;
+            if (std::find(excluded_ids.begin(), excluded_ids.end(), c.id) != excluded_ids.end())
+                continue;
             nearest.offer(c.start);
             nearest.offer(c.end);
         }
@@ -41,8 +43,11 @@ SnapResult snap_time(double seconds, const SnapContext& context, const std::stri
     if (context.subtitle_starts) {
         const std::size_t end =
             std::min(context.subtitle_range.end, context.subtitle_starts->size());
-        for (std::size_t i = context.subtitle_range.first; i < end; ++i)
+        const std::vector<double>* ends = context.subtitle_ends;
+        for (std::size_t i = context.subtitle_range.first; i < end; ++i) {
             nearest.offer((*context.subtitle_starts)[i]);
+            if (ends && i < ends->size()) nearest.offer((*ends)[i]);
+        }
     }
     nearest.offer(context.playhead);
     if (nearest.magnet) {

@@ -1,6 +1,6 @@
 #pragma once
-// Where a dragged clip edge lands: on the nearest magnet (a clip edge, a subtitle start or
-// the playhead) within MAGNET_PX, else on the nearest frame.
+// Where a dragged clip edge lands: on the nearest magnet (a clip edge, a subtitle's start or
+// end, the playhead) within MAGNET_PX, else on the nearest frame.
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +17,8 @@ struct SnapContext {
     const std::vector<Clip>* clips = nullptr;
     IndexRange clip_range;
     const std::vector<double>* subtitle_starts = nullptr;
+    // Parallel to subtitle_starts (same range); may be null.
+    const std::vector<double>* subtitle_ends = nullptr;
     IndexRange subtitle_range;
     double playhead = 0.0;
 };
@@ -27,10 +29,11 @@ struct SnapResult {
     std::optional<double> magnet;
 };
 
-// Candidates are walked in order (clip edges of the range except the excluded clip,
-// subtitle starts of their range, the playhead); one strictly nearer than the best so far,
+// Candidates are walked in order (clip edges of the range except the excluded clips,
+// subtitle starts and ends of their range, the playhead); one strictly nearer than the best so far,
 // starting at the tolerance, wins, so the nearest wins and the earlier on a tie. Magnets
 // are taken as they are, not rounded to frames. Never below 0.
-SnapResult snap_time(double seconds, const SnapContext& context, const std::string& excluded_id);
+SnapResult snap_time(double seconds, const SnapContext& context,
+                     const std::vector<std::string>& excluded_ids);
 
 }  // namespace vf

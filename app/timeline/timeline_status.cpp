@@ -22,6 +22,23 @@ const Subtitle* subtitle_at(const std::vector<Subtitle>& subtitles,
     return &subtitles[i];
 }
 
+namespace {
+
+const Clip* clip_covering(const std::vector<Clip>& clips, double seconds) {
+    const auto after = std::upper_bound(clips.begin(), clips.end(), seconds,
+                                        [](double t, const Clip& clip) { return t < clip.start; });
+    if (after == clips.begin()) return nullptr;
+    const Clip& clip = *(after - 1);
+    return seconds < clip.end ? &clip : nullptr;
+}
+
+}  // namespace
+
+const Clip* clip_showing(const std::vector<Clip>& clips, const Subtitle& subtitle) {
+    if (const Clip* clip = clip_covering(clips, (subtitle.start + subtitle.end) / 2)) return clip;
+    return clip_covering(clips, subtitle.start);
+}
+
 QString timeline_status_line(double seconds, int fps, const TimelineModel* model,
                              const std::vector<Subtitle>& subtitles,
                              const std::vector<double>& starts) {

@@ -13,6 +13,10 @@ namespace vf {
 const Subtitle* subtitle_at(const std::vector<Subtitle>& subtitles,
                             const std::vector<double>& starts, double seconds);
 
+// The clip the timeline shows for a subtitle, among clips sorted by start: the one covering
+// the subtitle's middle, else the one covering its start; null when neither is covered.
+const Clip* clip_showing(const std::vector<Clip>& clips, const Subtitle& subtitle);
+
 // "0:00:12.500   Frame 375   Scene 3 (03.png)   “text”": the parts joined by three
 // spaces; the scene and subtitle only when one covers the time, a subtitle longer than 60
 // characters cut to 57 and "...".

@@ -267,8 +267,8 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     }
     if (!split) {
         EXPECT_EQ(find_code(result.report, "AR_MAIN_GAPS")->message,
-                  "Closed 2 gap(s) on the main track (0.540s in all) by holding the image "
-                  "before each");
+                  "Closed 2 gaps on the main track (0.540s in all) by lengthening 01.png, "
+                  "09.jpg");
     }
     const std::int64_t audio_us = split ? 0 : seconds_to_us(project.audio_duration);
     const std::int64_t timeline_end = std::max(end, audio_us);

@@ -65,7 +65,7 @@ TEST_F(TimelineConverterTest, FindingsForBadClips) {
          2},
         {{clip("1.png", 0, 1), clip("2.png", 1.25, 2)},
          "TL_GAP",
-         "Gap of 0.250s before '2.png' (black frame in CapCut)",
+         "Gap of 0.250s before '2.png'",
          2},
     };
     for (const Case& c : cases) {

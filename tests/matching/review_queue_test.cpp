@@ -178,6 +178,69 @@ TEST(MatchExplanation, UnmatchedSubtitleGetsTheClosestScenesOnly) {
     EXPECT_EQ(e.runners_up.size(), 2u);
 }
 
+TEST(MatchExplanation, ACandidateTheMatcherDroppedIsNamedButNeverGivenAsTheScene) {
+    Fixture f;
+    struct Case {
+        size_t subtitle;
+        std::optional<int> scene, best_text;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {6, std::nullopt, 1, true},  // "the old lighthouse" after scene 5: out of order
+        {0, 1, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const MatchResult* match = f.project.match_for_subtitle(static_cast<int>(c.subtitle));
+        ASSERT_NE(match, nullptr);
+        const MatchExplanation e =
+            explain_match(f.matcher, f.project.subtitles[c.subtitle], f.project.scenes, match);
+        EXPECT_EQ(e.scene_number, c.scene) << c.subtitle;
+        EXPECT_EQ(e.best_text_scene, c.best_text) << c.subtitle;
+        EXPECT_EQ(e.dropped_out_of_order, c.dropped) << c.subtitle;
+        EXPECT_EQ(e.details.empty(), !c.scene) << c.subtitle;
+    }
+}
+
+TEST(MatchExplanation, AMatchRestingOnCommonWordsOnlyIsMarkedWeak) {
+    SceneMatcher matcher;
+    std::vector<Scene> scenes;
+    for (const char* text : {"The keeper climbed the stairs of the tower.",
+                             "A storm rolled in from the sea.", "Bir fırtına ve deniz için."})
+        scenes.push_back(
+            {static_cast<int>(scenes.size()) + 1, text, "x.png", normalize_text(text)});
+    struct Case {
+        const char* subtitle;
+        int scene;
+        bool common_only;
+        std::vector<std::string> shared;
+    };
+    const Case cases[] = {
+        {"And then the night came.", 1, true, {"the"}},
+        {"The keeper waited.", 1, false, {"the", "keeper"}},
+        {"Zebras juggle.", 1, true, {}},
+        {"Ve bu, onun için.", 3, true, {"ve", "icin"}},
+        {"Deniz bu gece.", 3, false, {"deniz"}},
+    };
+    for (const Case& c : cases) {
+        const Subtitle sub{0, 0, 1, c.subtitle, normalize_text(c.subtitle)};
+        MatchResult match;
+        match.scene_number = c.scene;
+        match.matched = true;
+        const MatchExplanation e = explain_match(matcher, sub, scenes, &match);
+        EXPECT_EQ(e.common_words_only, c.common_only) << c.subtitle;
+        EXPECT_EQ(e.shared_words, c.shared) << c.subtitle;
+    }
+    // A runner-up that shares only "the" says so too.
+    const Subtitle night{0, 0, 1, "And then the night came.",
+                         normalize_text("And then the night came.")};
+    MatchResult other;
+    other.scene_number = 3;
+    other.matched = true;
+    const MatchExplanation e = explain_match(matcher, night, scenes, &other);
+    ASSERT_FALSE(e.runners_up.empty());
+    for (const RunnerUp& r : e.runners_up) EXPECT_TRUE(r.common_words_only) << r.scene_number;
+}
+
 TEST(MatchExplanation, SharedWordsAreFoundAsWritten) {
     const std::string text = "The Keeper, forty years on — rang!";
     const auto spans = shared_word_spans(text, {"keeper", "40", "rang"});

@@ -184,11 +184,13 @@ TEST(SnappingTest, MagnetsFramesAndTolerance) {
     const std::vector<Clip> clips{make_clip(0, 2, "a"), make_clip(2, 4.5, "b"),
                                   make_clip(6, 8, "c")};
     const std::vector<double> subtitle_starts{1.0, 5.23, 7.0};
+    const std::vector<double> subtitle_ends{1.5, 5.8, 7.5};
     SnapContext ctx;
     ctx.pps = 80;
     ctx.clips = &clips;
     ctx.clip_range = {0, clips.size()};
     ctx.subtitle_starts = &subtitle_starts;
+    ctx.subtitle_ends = &subtitle_ends;
     ctx.subtitle_range = {0, subtitle_starts.size()};
     ctx.playhead = 5.3;
     const std::string b = clips[1].id;
@@ -207,10 +209,12 @@ TEST(SnappingTest, MagnetsFramesAndTolerance) {
         {-0.3, 0.0, std::nullopt},  // never below 0
         {-0.05, 0.0, 0.0},          // a's start within reach
         {6.95, 7.0, 7.0},           // a subtitle start
+        {5.74, 5.8, 5.8},           // a subtitle end
+        {1.45, 1.5, 1.5},           // a subtitle end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const SnapResult r = snap_time(c.seconds, ctx, b);
+        const SnapResult r = snap_time(c.seconds, ctx, {b});
         EXPECT_NEAR(r.time, c.time, 1e-9) << c.seconds;
         EXPECT_EQ(r.magnet.has_value(), c.magnet.has_value()) << c.seconds;
         if (r.magnet && c.magnet) {
@@ -218,9 +222,9 @@ TEST(SnappingTest, MagnetsFramesAndTolerance) {
         }
     }
     // The dragged clip's own edges never attract it.
-    EXPECT_FALSE(snap_time(4.46, ctx, b).magnet.has_value());
-    EXPECT_EQ(snap_time(4.46, ctx, clips[0].id).magnet, 4.5);
-    const SnapResult own = snap_time(2.04, ctx, clips[0].id);  // a excluded: b starts at 2.0
+    EXPECT_FALSE(snap_time(4.46, ctx, {b}).magnet.has_value());
+    EXPECT_EQ(snap_time(4.46, ctx, {clips[0].id}).magnet, 4.5);
+    const SnapResult own = snap_time(2.04, ctx, {clips[0].id});  // a excluded: b starts at 2.0
     EXPECT_EQ(own.magnet, 2.0);
 
     // Equal distances: the earlier candidate (a subtitle start before the playhead).
@@ -229,15 +233,16 @@ TEST(SnappingTest, MagnetsFramesAndTolerance) {
     tie.pps = 40;  // 0.2 s of tolerance
     tie.clips = nullptr;
     tie.subtitle_starts = &tie_starts;
+    tie.subtitle_ends = nullptr;
     tie.subtitle_range = {0, 1};
     tie.playhead = 5.5;
-    EXPECT_EQ(snap_time(5.375, tie, b).magnet, 5.25);
+    EXPECT_EQ(snap_time(5.375, tie, {b}).magnet, 5.25);
     tie.subtitle_range = {};  // outside the subtitle range it is no candidate
-    EXPECT_EQ(snap_time(5.375, tie, b).magnet, 5.5);
+    EXPECT_EQ(snap_time(5.375, tie, {b}).magnet, 5.5);
 
     ctx.enabled = false;
-    EXPECT_EQ(snap_time(4.47, ctx, b).time, 4.47);
-    EXPECT_EQ(snap_time(-1, ctx, b).time, 0.0);
+    EXPECT_EQ(snap_time(4.47, ctx, {b}).time, 4.47);
+    EXPECT_EQ(snap_time(-1, ctx, {b}).time, 0.0);
 }
 
 TEST(ClipDragTest, Constraints) {
@@ -254,11 +259,11 @@ TEST(ClipDragTest, Constraints) {
         {M::Move, 28, 8, 30, {26, 30}},  // stops where its end meets the next start
         {M::Move, 9, 8, 10, {8, 12}},    // no room: high below low counts as low
         {M::ResizeLeft, 7, 8, 30, {8, 14}},
-        {M::ResizeLeft, 13.99, 8, 30, {13.95, 14}},   // keeps 0.05 s
-        {M::ResizeLeft, 13, 13.97, 30, {13.95, 14}},  // the minimum wins over the neighbour
+        {M::ResizeLeft, 13.99, 8, 30, {13.9, 14}},   // keeps 0.1 s
+        {M::ResizeLeft, 13, 13.97, 30, {13.9, 14}},  // the minimum wins over the neighbour
         {M::ResizeRight, 40, 8, 30, {10, 30}},
-        {M::ResizeRight, 10.01, 8, 30, {10, 10.05}},
-        {M::ResizeRight, 16, 8, 10.02, {10, 10.05}},
+        {M::ResizeRight, 10.01, 8, 30, {10, 10.1}},
+        {M::ResizeRight, 16, 8, 10.02, {10, 10.1}},
     };
     for (const Case& c : cases) {
         const ClipTimes r = constrain_clip_drag(c.mode, initial, c.edge, c.low, c.high);
@@ -270,7 +275,9 @@ TEST(ClipDragTest, Constraints) {
 class ClipDragToolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::ensure_gui_app(); }
-    static SnapResult no_snap(double s, const std::string&) { return {std::max(0.0, s), {}}; }
+    static SnapResult no_snap(double s, const std::vector<std::string>&) {
+        return {std::max(0.0, s), {}};
+    }
 };
 
 TEST_F(ClipDragToolTest, ReturningToTheStartPushesNothingAndGuideFollowsMagnet) {
@@ -287,12 +294,12 @@ TEST_F(ClipDragToolTest, ReturningToTheStartPushesNothingAndGuideFollowsMagnet) 
     EXPECT_EQ(f.stack.count(), 0);
 
     // A magnet that the neighbour overrides shows no guide.
-    auto magnet_at_1 = [](double, const std::string&) { return SnapResult{1.0, 1.0}; };
+    auto magnet_at_1 = [](double, const std::vector<std::string>&) { return SnapResult{1.0, 1.0}; };
     tool.begin(ClipDragMode::Move, *f.model.clip_by_id(b.id), 3.0);
     tool.step(f.model, 2.0, 20, magnet_at_1);
     EXPECT_EQ(f.model.clip_by_id(b.id)->start, 2.0);  // held by a's end
     EXPECT_FALSE(tool.guide().has_value());
-    auto magnet_at_3 = [](double, const std::string&) { return SnapResult{3.0, 3.0}; };
+    auto magnet_at_3 = [](double, const std::vector<std::string>&) { return SnapResult{3.0, 3.0}; };
     tool.step(f.model, 4.0, 20, magnet_at_3);
     EXPECT_EQ(tool.guide(), 3.0);
     EXPECT_TRUE(tool.cancel(&f.model));

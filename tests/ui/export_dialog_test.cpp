@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSemaphore>
@@ -403,6 +404,23 @@ TEST(ExportDialogText, WritesHumanSizes) {
         {3LL << 40, "3072.0 GB"},
     };
     for (const auto& [size, text] : cases) EXPECT_EQ(human_size(size), text) << size;
+}
+
+TEST_F(ExportDialogTest, NamesTheGapsTheExportWillCloseBeforeItRuns) {
+    const fs::path draft = copy_own_draft(temp_);
+    const auto summary = [&] {
+        return child<QLabel>(*open(draft), "exportSummary")->text().toStdString();
+    };
+    EXPECT_EQ(summary().find("gap"), std::string::npos);  // the built sample has none
+    std::vector<Clip>& clips = project_.timeline.clips;
+    clips[1].end -= 0.5;
+    EXPECT_NE(
+        summary().find("1 gap on the image track will be closed by lengthening " + clips[1].image),
+        std::string::npos);
+    clips[3].end -= 0.25;
+    EXPECT_NE(summary().find("2 gaps on the image track will be closed by lengthening " +
+                             clips[1].image + ", " + clips[3].image),
+              std::string::npos);
 }
 
 TEST(ExportDialogText, GroupsRepeatedCacheFindings) {

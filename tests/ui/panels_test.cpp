@@ -69,8 +69,10 @@ TEST(InspectorPanel, RowsShowStatusAndFiltersCombine) {
     QAbstractItemModel* model = panel.table()->model();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(panel.count_text(), "3 rows");
-    // The subtitle without a match record.
-    EXPECT_EQ(model->index(2, 3).data().toString(), QString::fromUtf8("—"));
+    // The subtitle without a match record: the scene and image the timeline shows there
+    // (the second clip runs on to 6 s), no score.
+    EXPECT_EQ(model->index(2, 3).data().toString(), "Scene 2");
+    EXPECT_EQ(model->index(2, 5).data().toString(), "2.png");
     EXPECT_EQ(model->index(2, 4).data().toString(), QString::fromUtf8("—"));
     EXPECT_EQ(model->index(2, 6).data().toString(), "UNMATCHED");
     EXPECT_EQ(model->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(85, 40, 40));

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -129,32 +130,42 @@ TEST_F(PreviewTest, CanvasFindsTheClipAndSubtitleUnderThePlayhead) {
     EXPECT_EQ(canvas.current_clip()->scene, 2);
 }
 
-TEST_F(PreviewTest, RepaintsOnlyWhenTheClipOrSubtitleChanges) {
+// Between cuts only the information box repaints (its clock moves with the playhead);
+// the whole frame repaints when the clip or the subtitle changes.
+TEST_F(PreviewTest, BetweenCutsOnlyTheClockRepaints) {
     PreviewCanvas canvas;
     attach(canvas);
     canvas.resize(480, 270);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    int paints = 0;
-    struct Counter : QObject {
-        int* paints;
-        explicit Counter(int* p) : paints(p) {}
+    struct Recorder : QObject {
+        std::vector<QRect> painted;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++*paints;
+            if (event->type() == QEvent::Paint)
+                painted.push_back(static_cast<QPaintEvent*>(event)->rect());
             return false;
         }
-    } counter(&paints);
-    canvas.installEventFilter(&counter);
+    } recorder;
+    canvas.installEventFilter(&recorder);
 
-    canvas.set_time(0.1);
+    frame_at(canvas, 0.1);  // the image decoded and shown: nothing else is on its way
     QTest::qWait(30);
-    const int settled = paints;
-    for (double t = 0.12; t < 0.45; t += 0.033) canvas.set_time(t);  // same clip, no subtitle
+    recorder.painted.clear();
+    for (double t = 0.12; t < 0.45; t += 0.033) {  // same clip, no subtitle
+        canvas.set_time(t);
+        QTest::qWait(5);
+    }
     QTest::qWait(30);
-    EXPECT_EQ(paints, settled);
+    ASSERT_FALSE(recorder.painted.empty()) << "the clock never moved";
+    for (const QRect& rect : recorder.painted) {
+        EXPECT_LE(rect.bottom(), 40);
+        EXPECT_LT(rect.width(), canvas.width());
+    }
+    recorder.painted.clear();
     canvas.set_time(0.6);  // the subtitle appears
     QTest::qWait(30);
-    EXPECT_GT(paints, settled);
+    ASSERT_FALSE(recorder.painted.empty());
+    EXPECT_EQ(recorder.painted.back(), canvas.rect());
 }
 
 TEST_F(PreviewTest, DrawsTheImageFittedAndCentredWithTheSubtitleInsideTheFrame) {

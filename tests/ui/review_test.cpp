@@ -25,6 +25,7 @@
 #include "ui/fake_prompts.h"
 #include "ui/panels/explanation_html.h"
 #include "ui/panels/inspector_panel.h"
+#include "ui/panels/match_table_model.h"
 #include "ui/style.h"
 #include "ui/widget_app.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
@@ -218,6 +219,32 @@ TEST(Review, NeedsReviewFilterAndTheExplainedMatch) {
     const QString html = w.inspector().explanation()->toHtml();
     EXPECT_TRUE(html.contains("keeper")) << html.toStdString();
     EXPECT_TRUE(html.contains("#6b5312")) << html.toStdString();
+}
+
+// Subtitle 6 repeats scene 1 out of order: the table shows what the timeline shows there,
+// and only the explanation names scene 1, as the dropped best text match.
+TEST(Review, ADroppedRowShowsTheTimelinesSceneAndNamesItsBestTextMatch) {
+    ReviewWindow w;
+    ASSERT_TRUE(w.build());
+    const Subtitle& sub = w.project().subtitles[6];
+    const Clip* shown = w.window->controller().model().clip_at((sub.start + sub.end) / 2);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->scene, 1);
+    ASSERT_TRUE(w.inspector().select_row(6));
+    const QAbstractItemModel* table = w.inspector().table()->model();
+    const int row = w.inspector().table()->currentIndex().row();
+    EXPECT_EQ(table->index(row, MatchTableModel::SceneColumn).data().toString(),
+              "Scene " + QString::number(shown->scene));
+    EXPECT_EQ(table->index(row, MatchTableModel::Image).data().toString(),
+              QString::fromStdString(shown->image));
+    EXPECT_EQ(table->index(row, MatchTableModel::Score).data().toString(), QString("—"));
+    const QString text = w.inspector().explanation()->toPlainText();
+    EXPECT_TRUE(text.contains("No scene")) << text.toStdString();
+    EXPECT_TRUE(text.contains("On the timeline: Scene " + QString::number(shown->scene)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Best text match: Scene 1, dropped as out of story order"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Composite")) << text.toStdString();
 }
 
 // The whole window at the first doubtful cut, saved into the build folder for a person to

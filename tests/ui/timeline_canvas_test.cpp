@@ -65,8 +65,8 @@ TEST_F(TimelineCanvasTest, MoveAndResizeEachPushOneUndoableCommand) {
         {"move", x_of(3), x_of(3) + 37, 71.0 / 30, 71.0 / 30 + 2, "Move Clip"},  // frame 71
         {"move into c", x_of(3), x_of(3) + 400, 4, 6, "Move Clip"},  // held by c's start
         {"move before 0", x_of(3), x_of(3) - 400, 2, 4, nullptr},    // held by a's end
-        {"left edge", x_of(2) + 3, x_of(2) + 53, 2.5, 4, "Resize Clip"},
-        {"left edge past end", x_of(2) + 3, x_of(2) + 500, 3.95, 4, "Resize Clip"},
+        {"left edge at the cut", x_of(2) + 3, x_of(2) + 53, 2.5, 4, "Move Cut"},
+        {"left edge past end", x_of(2) + 3, x_of(2) + 500, 3.9, 4, "Move Cut"},
         {"right edge", x_of(4) - 3, x_of(4) + 97, 2, 5, "Resize Clip"},
         {"right edge into c", x_of(4) - 3, x_of(4) + 590, 2, 6, "Resize Clip"},
     };
@@ -92,9 +92,70 @@ TEST_F(TimelineCanvasTest, MoveAndResizeEachPushOneUndoableCommand) {
         p->stack.undo();
         EXPECT_EQ(p->model.clip_by_id(id)->start, 2.0) << c.what;
         EXPECT_EQ(p->model.clip_by_id(id)->end, 4.0) << c.what;
+        EXPECT_EQ(p->clip(0).end, 2.0) << c.what;
         p->stack.redo();
         EXPECT_NEAR(p->model.clip_by_id(id)->start, c.start, 1e-9) << c.what;
     }
+}
+
+// At the cut between a and b the edge moves the cut; with Alt it trims one clip and
+// leaves a gap. b's right edge has a gap after it: it trims either way.
+TEST_F(TimelineCanvasTest, TheEdgeAtACutRollsAndAltTrimsOneSide) {
+    struct Case {
+        const char* what;
+        int press_x, release_x;
+        Qt::KeyboardModifiers keys;
+        double a_end, b_start, b_end;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a's end right", x_of(2) - 2, x_of(2) + 98, {}, 3, 3, 4, "Move Cut"},
+        {"b's start left", x_of(2) + 2, x_of(2) - 48, {}, 1.5, 1.5, 4, "Move Cut"},
+        {"a's end left with Alt", x_of(2) - 2, x_of(2) - 52, Qt::AltModifier, 1.5, 2, 4,
+         "Resize Clip"},
+        {"b's start right with Alt", x_of(2) + 2, x_of(2) + 52, Qt::AltModifier, 2, 2.5, 4,
+         "Resize Clip"},
+        {"a's end right with Alt: held by b", x_of(2) - 2, x_of(2) + 98, Qt::AltModifier, 2, 2, 4,
+         nullptr},
+        {"b's free end", x_of(4) - 2, x_of(4) + 48, {}, 2, 2, 4.5, "Resize Clip"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const std::string a = p->clip(0).id, b = p->clip(1).id;
+        QTest::mousePress(canvas.get(), Qt::LeftButton, c.keys, QPoint(c.press_x, Y_CLIP));
+        QTest::mouseMove(canvas.get(), QPoint((c.press_x + c.release_x) / 2, Y_CLIP));
+        QTest::mouseMove(canvas.get(), QPoint(c.release_x, Y_CLIP));
+        QTest::mouseRelease(canvas.get(), Qt::LeftButton, c.keys, QPoint(c.release_x, Y_CLIP));
+        EXPECT_NEAR(p->model.clip_by_id(a)->end, c.a_end, 1e-9) << c.what;
+        EXPECT_NEAR(p->model.clip_by_id(b)->start, c.b_start, 1e-9) << c.what;
+        EXPECT_NEAR(p->model.clip_by_id(b)->end, c.b_end, 1e-9) << c.what;
+        EXPECT_EQ(p->model.clip_by_id(a)->start, 0.0) << c.what;
+        if (!c.text) {
+            EXPECT_EQ(p->stack.count(), 0) << c.what;
+            continue;
+        }
+        ASSERT_EQ(p->stack.count(), 1) << c.what;
+        EXPECT_EQ(p->stack.text(0), c.text) << c.what;
+        p->stack.undo();
+        EXPECT_EQ(p->model.clip_by_id(a)->end, 2.0) << c.what;
+        EXPECT_EQ(p->model.clip_by_id(b)->start, 2.0) << c.what;
+        EXPECT_EQ(p->model.clip_by_id(b)->end, 4.0) << c.what;
+    }
+}
+
+// The cut's own clips never hold it: a few pixels move it (no magnet at its old place),
+// and a subtitle's end catches it.
+TEST_F(TimelineCanvasTest, ARolledCutMovesByAFewPixelsAndSnapsToSubtitleEnds) {
+    drag(x_of(2) - 2, x_of(2) + 4);
+    EXPECT_NEAR(p->clip(1).start, 62.0 / 30, 1e-9);  // 2.06 s on the frame grid
+    SetUp();
+    canvas->set_subtitles({{1, 0.5, 2.93, "one", ""}});
+    drag(x_of(2) - 2, x_of(2) + 90, false);
+    EXPECT_NEAR(p->clip(0).end, 2.93, 1e-9);
+    EXPECT_NEAR(p->clip(1).start, 2.93, 1e-9);
+    EXPECT_NEAR(canvas->snap_guide().value_or(-1), 2.93, 1e-9);
+    QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, QPoint(x_of(2) + 90, Y_CLIP));
+    EXPECT_EQ(p->stack.count(), 1);
 }
 
 TEST_F(TimelineCanvasTest, ClicksSelectAndSeekWithoutCommands) {

@@ -20,6 +20,8 @@
 #include "capcut/draft_cloner.h"
 #include "capcut/export_worker.h"
 #include "capcut/exporter.h"
+#include "capcut/main_track_gaps.h"
+#include "capcut/timeline_converter.h"
 #include "i18n/i18n.h"
 #include "shell/config.h"
 #include "ui/dialogs/export_texts.h"
@@ -46,6 +48,22 @@ const char* CANCELLED_HTML =
 const char* FAILURE_HTML =
     "<br><div style='color: #e74c3c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
     "AKTARIM BAŞARISIZ — geçerli bir proje üretilemedi.</div>";
+
+// The gaps the export will close, said before it runs so that the change is the user's to
+// see: a draft never differs from the window without warning.
+QString gap_notice(const Project& project) {
+    const std::vector<GapClosure> gaps =
+        plan_gap_closures(TimelineConverter().convert(project).first);
+    if (gaps.empty()) return {};
+    const QString names = qs(lengthened_names(gaps)).toHtmlEscaped();
+    if (gaps.size() == 1)
+        return t(QStringLiteral("1 gap on the image track will be closed by lengthening {names}"))
+            .replace(QStringLiteral("{names}"), names);
+    return t(QStringLiteral("{count} gaps on the image track will be closed by lengthening "
+                            "{names}"))
+        .replace(QStringLiteral("{count}"), QString::number(gaps.size()))
+        .replace(QStringLiteral("{names}"), names);
+}
 
 }  // namespace
 
@@ -109,12 +127,15 @@ QString CapCutExportDialog::summary_html() const {
                        .arg(QString::number(project_.timeline.duration, 'f', 2));
     if (!project_.paths.audio || project_.paths.audio->empty())
         html += QStringLiteral(" — <i>%1</i>").arg(t(QStringLiteral("no narration audio")));
+    if (const QString gaps = gap_notice(project_); !gaps.isEmpty())
+        html += QStringLiteral("<br><span style='color: #e0a030;'>%1</span>").arg(gaps);
     return html;
 }
 
 void CapCutExportDialog::build_layout() {
     auto* layout = new QVBoxLayout(this);
     summary_ = new QLabel(summary_html(), this);
+    summary_->setObjectName("exportSummary");
     summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::RichText);
     layout->addWidget(summary_);

@@ -62,17 +62,47 @@ QString review_reason_text(ReviewReason reason) {
     return {};
 }
 
+namespace {
+
+// The header's verdict on the matched scene: its composite, or, when the two texts share
+// only common words, those words, since a high composite on "the" means nothing.
+QString verdict(const MatchExplanation& e) {
+    if (!e.common_words_only)
+        return t(QString("Composite")) + " <b>" + number(e.composite) + "</b>";
+    if (e.shared_words.empty()) return t(QString("no word in common"));
+    QStringList words;
+    for (const std::string& word : e.shared_words) words << QString::fromStdString(word);
+    return t(QString("shares only common words:")) + " " + words.join(", ").toHtmlEscaped();
+}
+
+QString runners_up_html(const MatchExplanation& e) {
+    QStringList others;
+    for (const RunnerUp& r : e.runners_up)
+        others << scene_label(r.scene_number) + "&nbsp;" +
+                      (r.common_words_only ? "<i>(" + t(QString("common words only")) + ")</i>"
+                                           : "<b>" + number(r.score) + "</b>");
+    return others.isEmpty() ? QString("&mdash;") : others.join(SEPARATOR);
+}
+
+}  // namespace
+
 QString explanation_html(const Subtitle& subtitle, const Scene* scene, const MatchExplanation& e,
-                         std::optional<ReviewReason> doubt) {
+                         std::optional<ReviewReason> doubt, std::optional<int> timeline_scene) {
     QString html = "<div>";
     html += "<b>#" + QString::number(subtitle.index + 1) + "</b> &rarr; ";
-    html += e.scene_number ? "<b>" + scene_label(*e.scene_number) + "</b>&nbsp;&nbsp;" +
-                                 t(QString("Composite")) + " <b>" + number(e.composite) + "</b>"
+    html += e.scene_number ? "<b>" + scene_label(*e.scene_number) + "</b>&nbsp;&nbsp;" + verdict(e)
                            : "<b>" + t(QString("No scene")) + "</b>";
     html += "</div>";
     if (doubt)
         html += "<div style=\"color:#e5b567;\">" + review_reason_text(*doubt).toHtmlEscaped() +
                 "</div>";
+    if (timeline_scene && timeline_scene != e.scene_number)
+        html += part("On the timeline", scene_label(*timeline_scene));
+    if (e.best_text_scene)
+        html += part("Best text match",
+                     scene_label(*e.best_text_scene) + ", " +
+                         (e.dropped_out_of_order ? t(QString("dropped as out of story order"))
+                                                 : t(QString("below the threshold"))));
 
     html += part("Subtitle",
                  highlighted_html(subtitle.text, shared_word_spans(subtitle.text, e.shared_words)));
@@ -86,11 +116,7 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene, const Mat
                           "</b>";
         html += part("Detail scores", scores.join(SEPARATOR));
     }
-    QStringList others;
-    for (const RunnerUp& r : e.runners_up)
-        others << scene_label(r.scene_number) + "&nbsp;<b>" + number(r.score) + "</b>";
-    html += part(e.scene_number ? "Runners-up" : "Closest scenes",
-                 others.isEmpty() ? QString("&mdash;") : others.join(SEPARATOR));
+    html += part(e.scene_number ? "Runners-up" : "Closest scenes", runners_up_html(e));
     return html;
 }
 

@@ -16,8 +16,11 @@ inline constexpr const char* SHARED_WORD_STYLE =
 // `text` as HTML with the spans marked; everything else escaped.
 QString highlighted_html(const std::string& text, const std::vector<TextSpan>& spans);
 
+// `timeline_scene` is the scene the timeline shows for the subtitle; it is named when it is
+// not the matched one.
 QString explanation_html(const Subtitle& subtitle, const Scene* scene,
-                         const MatchExplanation& explanation, std::optional<ReviewReason> doubt);
+                         const MatchExplanation& explanation, std::optional<ReviewReason> doubt,
+                         std::optional<int> timeline_scene = std::nullopt);
 
 QString review_reason_text(ReviewReason reason);
 

@@ -15,6 +15,7 @@
 #include "matching/match_explanation.h"
 #include "matching/scene_matcher.h"
 #include "models/project.h"
+#include "timeline/timeline_status.h"
 #include "ui/panels/explanation_html.h"
 #include "ui/panels/match_table_model.h"
 #include "ui/panels/scene_chooser_dialog.h"
@@ -204,9 +205,12 @@ void InspectorPanel::show_explanation() {
     // Refreshes come with every clip edit; the scores only change with the match itself.
     const MatchResult* match =
         row ? project_->match_for_subtitle(project_->subtitles[*row].index) : nullptr;
+    const Clip* shown =
+        row ? clip_showing(project_->timeline.clips, project_->subtitles[*row]) : nullptr;
     ExplainedKey key{row, matcher_ != nullptr,
                      match ? std::optional<MatchResult>(*match) : std::nullopt,
-                     row ? review_.reason_at(*row) : std::nullopt};
+                     row ? review_.reason_at(*row) : std::nullopt,
+                     shown ? std::optional<int>(shown->scene) : std::nullopt};
     if (explained_ && *explained_ == key) return;
     explained_ = std::move(key);
     if (!row || !matcher_) {
@@ -219,7 +223,8 @@ void InspectorPanel::show_explanation() {
     const MatchExplanation e =
         explain_match(*matcher_, subtitle, project_->scenes, scene_candidates(), match);
     const Scene* scene = e.scene_number ? project_->scene_by_number(*e.scene_number) : nullptr;
-    explanation_->setHtml(explanation_html(subtitle, scene, e, review_.reason_at(*row)));
+    explanation_->setHtml(
+        explanation_html(subtitle, scene, e, review_.reason_at(*row), explained_->timeline_scene));
 }
 
 const SceneCandidates& InspectorPanel::scene_candidates() {
@@ -237,6 +242,8 @@ void InspectorPanel::apply_filters() {
     const QVariant word = status_->currentData();
     proxy_->set_filters(word.isValid() ? word.toString() : QString("All"), text_->text());
     update_count();
+    // A row the filter hid is no longer the current one: its explanation goes with it.
+    on_current_changed();
 }
 
 void InspectorPanel::update_count() {

@@ -115,6 +115,7 @@ private:
         bool scored = false;
         std::optional<MatchResult> match;
         std::optional<ReviewReason> doubt;
+        std::optional<int> timeline_scene;
         bool operator==(const ExplainedKey&) const = default;
     };
     std::optional<ExplainedKey> explained_;

@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.h"
 #include "models/project.h"
+#include "timeline/timeline_status.h"
 #include "utils/time_format.h"
 
 namespace vf {
@@ -115,8 +116,10 @@ QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::ToolTipRole) {
         if (column == Text) return QString::fromStdString(sub.text);
-        if (column == SceneColumn && match && match->scene_number) {
-            const auto it = scene_text_.find(*match->scene_number);
+        const Clip* shown =
+            column == SceneColumn ? clip_showing(project_->timeline.clips, sub) : nullptr;
+        if (shown) {
+            const auto it = scene_text_.find(shown->scene);
             if (it != scene_text_.end()) return QString::fromStdString(*it->second);
         }
         if (column == Score && match && !match->scores.empty()) {
@@ -128,6 +131,10 @@ QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role != Qt::DisplayRole) return {};
+    // What the timeline shows for the subtitle, which is what the user sees and exports:
+    // an unmatched record's scene is only the best text match (the explanation names it).
+    const Clip* shown = clip_showing(project_->timeline.clips, sub);
+    const bool holds = match && (match->matched || match->manual);
     switch (column) {
         case Number:
             return sub.index + 1;
@@ -136,15 +143,13 @@ QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
         case Text:
             return QString::fromStdString(sub.text);
         case SceneColumn:
-            return match && match->scene_number
-                       ? t(QString("Scene")) + " " + QString::number(*match->scene_number)
-                       : DASH;
+            return shown ? t(QString("Scene")) + " " + QString::number(shown->scene) : DASH;
         case Score:
-            return match ? QString::number(match->score, 'f', 1) : DASH;
-        case Image:
-            return match && match->image && !match->image->empty()
-                       ? QString::fromStdString(*match->image)
+            return shown && holds && match->scene_number == shown->scene
+                       ? QString::number(match->score, 'f', 1)
                        : DASH;
+        case Image:
+            return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
         case Status:
             return t(QString::fromStdString(status));
         default:

@@ -73,7 +73,10 @@ void PreviewCanvas::set_time(double seconds) {
     const std::optional<std::string> old_clip = clip_id_;
     const Subtitle* old_subtitle = subtitle_;
     look_up();
-    if (clip_id_ != old_clip || subtitle_ != old_subtitle) update();
+    if (clip_id_ != old_clip || subtitle_ != old_subtitle)
+        update();
+    else
+        update(info_box_.adjusted(0, 0, INFO_GROWTH_PX, 0));  // only the clock moved
 }
 
 void PreviewCanvas::refresh() {
@@ -199,6 +202,7 @@ void PreviewCanvas::paint_info(QPainter& painter) {
     const QString text = preview_info_text(time_, current_clip());
     QRect box = QFontMetrics(font).boundingRect(text).adjusted(-6, -3, 6, 3);
     box.moveTopLeft(QPoint(8, 8));
+    info_box_ = box;
     painter.fillRect(box, QColor(0, 0, 0, 150));
     painter.setPen(INFO_TEXT);
     painter.drawText(box, Qt::AlignCenter, text);

@@ -27,8 +27,9 @@ public:
     // None of these is owned; each must outlive its use here (until the next call).
     void set_sources(const TimelineModel* model, const std::vector<Subtitle>* subtitles,
                      const ImageMap* images, ImageCache* cache);
-    // Repaints only when the clip or the subtitle under the playhead changes, so playing
-    // at 30 updates a second costs nothing between cuts.
+    // Repaints the whole frame only when the clip or the subtitle under the playhead
+    // changes, so playing at 30 updates a second costs little between cuts; the
+    // information box, whose clock moves every time, is repainted alone.
     void set_time(double seconds);
     // Looks both up again (after an edit) and repaints.
     void refresh();
@@ -65,6 +66,9 @@ private:
     QPixmap scaled_;
     qint64 scaled_source_key_ = 0;
     QSize scaled_size_;
+    // Where the information box was last drawn; a longer text may need a little more.
+    QRect info_box_;
+    static constexpr int INFO_GROWTH_PX = 40;
 };
 
 }  // namespace vf

@@ -142,32 +142,37 @@ void BuildHandler::on_file_selected(const QString& kind, const QString& path) {
     start_waveform();
 }
 
+// The audio track never shows another project's waveform: it is emptied at once and shows
+// what is happening (loading, a split folder, nothing) until the new waveform arrives.
 void BuildHandler::start_waveform() {
     stop_waveform_loader();
     const int generation = waveform_generation_;
     const auto& audio = controller_.project().paths.audio;
-    if (!audio || audio->empty()) {
-        waveform_label_.clear();
-        return;
-    }
+    const auto show_label = [this](const QString& label) {
+        waveform_label_ = label;
+        timeline_.set_waveform(std::nullopt, label);
+    };
+    if (!audio || audio->empty()) return show_label({});
     QString file = QString::fromStdString(*audio);
     if (QFileInfo(file).isDir()) {
         const QString combined = file + "/narration_combined.wav";
-        if (!QFileInfo(combined).isFile()) {
-            waveform_label_ = "(" + t(QString("split audio folder selected")) + ")";
-            return;
-        }
+        if (!QFileInfo(combined).isFile())
+            return show_label("(" + t(QString("split audio folder selected")) + ")");
         file = combined;
     }
     const QString name = QFileInfo(file).fileName();
-    waveform_label_ = name + " (" + t(QString("loading waveform...")) + ")";
+    show_label(name + " (" + t(QString("loading waveform...")) + ")");
     auto* loader = new WaveformLoader(file, this);
     connect(loader, &WaveformLoader::loaded, this,
             [this, generation, name](const WaveformResult& result) {
                 on_waveform_loaded(result, generation, name);
             });
-    connect(loader, &WaveformLoader::failed, this,
-            [](const QString& text) { log()->warn("{}", text.toStdString()); });
+    connect(loader, &WaveformLoader::failed, this, [this, generation, name](const QString& text) {
+        log()->warn("{}", text.toStdString());
+        if (generation != waveform_generation_) return;
+        waveform_label_ = name + " (" + t(QString("no waveform")) + ")";
+        timeline_.set_waveform(std::nullopt, waveform_label_);
+    });
     connect(loader, &QThread::finished, this, [this, loader] { on_waveform_finished(loader); });
     waveform_loader_ = loader;
     loader->start();

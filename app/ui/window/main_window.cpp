@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QSplitter>
 
+#include "audio/video_frames.h"
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
@@ -44,8 +45,10 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
       settings_(ORG_NAME, APP_NAME) {
     controller_ = new ProjectController(context_, this);
     playback_ = new PlaybackController(this);
-    image_cache_ =
-        new ImageCache(DEFAULT_BUDGET_BYTES, DEFAULT_THUMB_BUDGET_BYTES, DEFAULT_MAX_SIDE, this);
+    // Video scene clips show their first frame, decoded on the cache's own threads.
+    image_cache_ = new ImageCache(
+        DEFAULT_BUDGET_BYTES, DEFAULT_THUMB_BUDGET_BYTES, DEFAULT_MAX_SIDE, this,
+        [](const std::string& path) { return extract_video_frame(path, VIDEO_FRAME_TIMEOUT_S); });
     template_manager_ = std::make_unique<TemplateManager>(
         TemplateSettings{config_.capcut_templates, config_.capcut_default_template,
                          [this] { context_.config_manager->save(); }});
@@ -232,6 +235,9 @@ void MainWindow::wire_signals() {
     connect(model, &TimelineModel::matchChanged, inspector_, &InspectorPanel::refresh_subtitle);
     connect(model, &TimelineModel::matchesReset, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
+    // A placement or an override changes what the search results say.
+    connect(model, &TimelineModel::clipsChanged, search_, &SearchPanel::search);
+    connect(model, &TimelineModel::matchesChanged, search_, &SearchPanel::search);
     connect(image_cache_, &ImageCache::imageReady, preview_->canvas(),
             qOverload<>(&QWidget::update));
     connect(playback_, &PlaybackController::playStateChanged, preview_, &PreviewPanel::set_playing);

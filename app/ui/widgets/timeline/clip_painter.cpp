@@ -12,6 +12,7 @@ const QColor OUTLINE("#14151a");
 const QColor SELECTED_OUTLINE("#78b3ff");
 const QColor NAME_TEXT("#f0f1f5");
 const QColor DETAIL_TEXT("#c3c6d1");
+const QColor GAP_HATCH("#d9534f");
 constexpr int BOX_H = IMAGE_TRACK_H - 4;
 constexpr int THUMB_H = IMAGE_TRACK_H - 10;
 // Wider boxes get a thumbnail and text.
@@ -51,6 +52,24 @@ void paint_details(QPainter& painter, const TimelineSnapshot& s, const Clip& cli
                      metrics.elidedText(detail_line(clip), Qt::ElideRight, room));
 }
 
+// A gap between two clips of the image track shows nothing in the preview and is closed
+// on export: it is hatched so that it never looks like a clip or like empty track.
+void paint_gaps(QPainter& painter, const TimelineSnapshot& s) {
+    const int top = IMAGE_TRACK.top;
+    for (std::size_t i = 1; i < s.clips.size(); ++i) {
+        const double gap_start = s.clips[i - 1].end;
+        const double gap_end = s.clips[i].start;
+        if (gap_end - gap_start <= TIME_TOLERANCE) continue;
+        const double x1 = std::max<double>(LABEL_W, s.scale.time_to_x(gap_start));
+        const double x2 = std::min<double>(s.scale.width(), s.scale.time_to_x(gap_end));
+        if (x2 <= x1) continue;
+        const QRectF box(x1, top + 2, std::max(1.0, x2 - x1), BOX_H);
+        painter.fillRect(box, QBrush(GAP_HATCH, Qt::BDiagPattern));
+        painter.setPen(QPen(GAP_HATCH, 1, Qt::DotLine));
+        painter.drawRect(box);
+    }
+}
+
 }  // namespace
 
 // Boxes only a few pixels wide are drawn as plain fills, and of the many that fall into
@@ -69,6 +88,7 @@ void paint_clips(QPainter& painter, const TimelineSnapshot& s) {
         pending = false;
     };
     painter.setRenderHint(QPainter::Antialiasing, false);
+    paint_gaps(painter, s);
     for (const Clip& clip : s.clips) {
         double x1 = scale.time_to_x(clip.start);
         const double x2 = scale.time_to_x(clip.end);

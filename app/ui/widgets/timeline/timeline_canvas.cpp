@@ -49,7 +49,11 @@ void TimelineCanvas::set_images(const ImageMap* images) {
 void TimelineCanvas::set_subtitles(std::vector<Subtitle> subtitles) {
     subtitles_ = std::move(subtitles);
     subtitle_starts_.resize(subtitles_.size());
-    for (std::size_t i = 0; i < subtitles_.size(); ++i) subtitle_starts_[i] = subtitles_[i].start;
+    subtitle_ends_.resize(subtitles_.size());
+    for (std::size_t i = 0; i < subtitles_.size(); ++i) {
+        subtitle_starts_[i] = subtitles_[i].start;
+        subtitle_ends_[i] = subtitles_[i].end;
+    }
     update();
 }
 

@@ -45,6 +45,9 @@ public:
     void set_images(const ImageMap* images);
     void set_subtitles(std::vector<Subtitle> subtitles);
     void set_waveform(std::optional<WaveformResult> waveform, const QString& audio_name = {});
+    bool has_waveform() const { return waveform_.has_value(); }
+    // What the audio track says while it has no waveform.
+    const QString& audio_name() const { return audio_name_; }
     void set_duration(double seconds);
     void set_playhead(double seconds, bool follow = true);
 
@@ -117,7 +120,7 @@ private:
     IndexRange clip_range();
     IndexRange subtitle_range() const;
     ClipHit clip_at_pos(double x, double y);
-    SnapResult snap(double seconds, const std::string& excluded_id);
+    SnapResult snap(double seconds, const std::vector<std::string>& excluded_ids);
     QPixmap thumbnail_for(const Clip& clip, int height);
     void scroll_by_pixels(double pixels);
     void update_cursor(double x, double y);
@@ -146,6 +149,7 @@ private:
 
     std::vector<Subtitle> subtitles_;
     std::vector<double> subtitle_starts_;
+    std::vector<double> subtitle_ends_;
     std::optional<WaveformResult> waveform_;
     QString audio_name_;
 

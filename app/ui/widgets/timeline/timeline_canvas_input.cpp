@@ -37,7 +37,7 @@ ClipHit TimelineCanvas::clip_at_pos(double x, double y) {
     return hit_clip(clips(), clip_range(), scale_, x, y);
 }
 
-SnapResult TimelineCanvas::snap(double seconds, const std::string& excluded_id) {
+SnapResult TimelineCanvas::snap(double seconds, const std::vector<std::string>& excluded_ids) {
     SnapContext context;
     context.enabled = snap_enabled_;
     context.fps = fps_;
@@ -45,9 +45,10 @@ SnapResult TimelineCanvas::snap(double seconds, const std::string& excluded_id) 
     context.clips = &clips();
     context.clip_range = clip_range();
     context.subtitle_starts = &subtitle_starts_;
+    context.subtitle_ends = &subtitle_ends_;
     context.subtitle_range = subtitle_range();
     context.playhead = playhead_;
-    return snap_time(seconds, context, excluded_id);
+    return snap_time(seconds, context, excluded_ids);
 }
 
 void TimelineCanvas::select(const std::string& id) {
@@ -84,7 +85,11 @@ void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
     if (const ClipHit hit = clip_at_pos(p.x(), p.y())) {
         const Clip& clip = clips()[static_cast<std::size_t>(hit.index)];
         select(clip.id);
-        drag_tool_.begin(drag_mode_for(hit.zone), clip, time);
+        // An edge at a cut moves the cut; with Alt it trims this clip alone.
+        const ClipDragMode mode = drag_mode_for(hit.zone);
+        const bool trim_only = event->modifiers() & Qt::AltModifier;
+        drag_tool_.begin(mode, clip, time,
+                         model_ && !trim_only ? roll_partner(*model_, clip, mode) : nullptr);
         drag_ = DragKind::Clip;
         update();
         return;
@@ -108,8 +113,9 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
             return;
         case DragKind::Clip:
             if (!model_) return;
-            if (!drag_tool_.step(*model_, x_to_time(p.x()), scale().duration(),
-                                 [this](double s, const std::string& id) { return snap(s, id); }))
+            if (!drag_tool_.step(
+                    *model_, x_to_time(p.x()), scale().duration(),
+                    [this](double s, const std::vector<std::string>& ids) { return snap(s, ids); }))
                 return;
             drop_clip_caches();
             update();

@@ -91,6 +91,12 @@ void TimelinePanel::forward_canvas_signals() {
 
 void TimelinePanel::set_context(TimelineModel* model, QUndoStack* undo_stack,
                                 const ImageMap* images, ThumbnailSource* thumbnails, int fps) {
+    if (model_ != model) {
+        if (model_) disconnect(model_, nullptr, this, nullptr);
+        // The status line names the clip under the playhead: an edit can change it.
+        if (model)
+            connect(model, &TimelineModel::clipsChanged, this, &TimelinePanel::update_status);
+    }
     model_ = model;
     canvas_->set_context(model, undo_stack, images, thumbnails, fps);
     update_status();

@@ -1,0 +1,107 @@
+// Cuts the user moved in the window reach the draft where the window shows them; a gap the
+// user left is closed by lengthening the image before it, and the report names that image.
+#include <gtest/gtest.h>
+
+#include "capcut/exporter.h"
+#include "capcut/main_track_gaps.h"
+#include "export_test_support.h"
+#include "utils/time_format.h"
+
+namespace vf::test {
+namespace {
+
+ClipSpec spec(const std::string& name, std::int64_t start, std::int64_t end) {
+    return ClipSpec{name, "/media/" + name, start, end - start, 1};
+}
+
+TEST(MainTrackGapsTest, EveryGapIsClosedByTheImageBeforeIt) {
+    struct Case {
+        const char* what;
+        std::vector<ClipSpec> clips;
+        std::vector<GapClosure> gaps;
+        std::vector<std::pair<std::int64_t, std::int64_t>> closed;  // start, end of each clip
+        std::string names;
+    };
+    const Case cases[] = {
+        {"touching", {spec("a", 0, 10), spec("b", 10, 20)}, {}, {{0, 10}, {10, 20}}, ""},
+        {"one gap",
+         {spec("a", 0, 10), spec("b", 14, 20)},
+         {{10, 4, "a"}},
+         {{0, 14}, {14, 20}},
+         "a"},
+        {"late first clip",
+         {spec("a", 5, 10), spec("b", 10, 20)},
+         {{0, 5, "a"}},
+         {{0, 10}, {10, 20}},
+         "a"},
+        {"two gaps after one image, one after another",
+         {spec("a", 0, 10), spec("b", 12, 20), spec("a", 25, 30), spec("c", 31, 40)},
+         {{10, 2, "a"}, {20, 5, "b"}, {30, 1, "a"}},
+         {{0, 12}, {12, 25}, {25, 31}, {31, 40}},
+         "a, b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plan_gap_closures(c.clips), c.gaps) << c.what;
+        const std::vector<ClipSpec> closed = close_gaps(c.clips);
+        ASSERT_EQ(closed.size(), c.closed.size()) << c.what;
+        for (std::size_t i = 0; i < closed.size(); ++i) {
+            EXPECT_EQ(closed[i].start_us, c.closed[i].first) << c.what << " " << i;
+            EXPECT_EQ(closed[i].end_us(), c.closed[i].second) << c.what << " " << i;
+        }
+        EXPECT_EQ(lengthened_names(c.gaps), c.names) << c.what;
+    }
+    const std::vector<GapClosure> many{{0, 1, "a"}, {2, 1, "b"}, {4, 1, "c"}, {6, 1, "d"}};
+    EXPECT_EQ(lengthened_names(many, 2), "a, b and 2 more");
+}
+
+class EditedCutsExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_gui_app();
+        options_.template_dir = write_small_draft(temp_ / "template").string();
+        options_.output_parent = (temp_ / "out").string();
+        options_.export_name = "edited";
+        fs::create_directories(temp_ / "out");
+        add_still_clips(project_, temp_.path(), 4);
+    }
+    Json exported_segments() {
+        const ExportResult result =
+            Exporter((temp_ / "backups").string(), fake_tools({}, {{"narr.wav", 4.0}}))
+                .export_project(project_, options_);
+        report_ = result.report;
+        EXPECT_TRUE(result.success) << result.report.summary();
+        if (!result.success) return Json::array();
+        return load_doc(fs::path(result.output_dir) / "draft_info.json")["tracks"][0]["segments"];
+    }
+    TempFolder temp_;
+    Project project_;
+    ExportOptions options_;
+    ValidationReport report_;
+};
+
+TEST_F(EditedCutsExportTest, EveryCutTheWindowShowsIsTheDraftsToTheMicrosecond) {
+    // A cut moved to a frame time, one moved to a time between frames, and an image cut
+    // short (a gap of 0.4 s after 03.png).
+    std::vector<Clip>& clips = project_.timeline.clips;
+    clips[0].end = clips[1].start = 44.0 / 30.0;
+    clips[1].end = clips[2].start = 2.0123456;
+    clips[2].end = 2.6;
+    const Json segments = exported_segments();
+    ASSERT_EQ(segments.size(), 4u);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const Json& range = segments[i]["target_timerange"];
+        const std::int64_t start = seconds_to_us(clips[i].start);
+        // The gap is closed by the image before it: only that end moves.
+        const std::int64_t end = seconds_to_us(i == 2 ? clips[3].start : clips[i].end);
+        EXPECT_EQ(range["start"].get<std::int64_t>(), start) << i;
+        EXPECT_EQ(range["duration"].get<std::int64_t>(), end - start) << i;
+    }
+    EXPECT_EQ(segments[0]["target_timerange"]["duration"].get<std::int64_t>(), 1466667);
+    const ValidationIssue* gaps = find_code(report_, "AR_MAIN_GAPS");
+    ASSERT_NE(gaps, nullptr);
+    EXPECT_EQ(gaps->message,
+              "Closed 1 gap on the main track (0.400s in all) by lengthening 03.png");
+}
+
+}  // namespace
+}  // namespace vf::test
