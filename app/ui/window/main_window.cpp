@@ -231,9 +231,11 @@ void MainWindow::wire_signals() {
     connect(c, &ProjectController::statsChanged, this, &MainWindow::on_stats_changed);
     connect(explorer_, &ExplorerPanel::fileSelected, build_.get(), &BuildHandler::on_file_selected);
     TimelineModel* model = &c->model();
-    // Rows show subtitles and their matches, never clips: a clip edit leaves them as they are.
+    // A match edit changes one row; a clip edit can change the scene and picture any row
+    // shows (rows show what the timeline holds under each subtitle).
     connect(model, &TimelineModel::matchChanged, inspector_, &InspectorPanel::refresh_subtitle);
     connect(model, &TimelineModel::matchesReset, inspector_, &InspectorPanel::refresh);
+    connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
     connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
     // A placement or an override changes what the search results say.
     connect(model, &TimelineModel::clipsChanged, search_, &SearchPanel::search);
