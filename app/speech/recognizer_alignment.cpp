@@ -110,27 +110,7 @@ struct WordTime {
 // between heard neighbours in proportion to their length.
 std::vector<WordTime> time_script_words(const ScriptText& script,
                                         const std::vector<RecognizedWord>& words,
-                                        const std::vector<TimeSpan>& pauses) {
-    std::vector<std::string> heard;
-    heard.reserve(words.size());
-    for (const auto& w : words) heard.push_back(w.text);
-    BoundaryHints hints;
-    hints.script_starts.assign(script.words.size(), false);
-    for (const auto& sentence : script.sentences) hints.script_starts[sentence.first] = true;
-    hints.heard_starts.assign(words.size(), false);
-    // A heard word follows a pause when the middle of a long enough pause lies between
-    // it and the word before (recognizer word edges stray a little into silence).
-    size_t p = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const double from = (i == 0 ? 0.0 : words[i - 1].end) - PAUSE_SLACK;
-        const double to = words[i].start + PAUSE_SLACK;
-        while (p < pauses.size() && (pauses[p].start + pauses[p].end) / 2.0 < from) ++p;
-        for (size_t q = p; q < pauses.size() && (pauses[q].start + pauses[q].end) / 2.0 <= to; ++q)
-            if (pauses[q].length() >= BOUNDARY_PAUSE) hints.heard_starts[i] = true;
-        if (i == 0) hints.heard_starts[i] = true;
-    }
-    const auto match = align_words(script.words, heard, hints);
-
+                                        const std::vector<long>& match) {
     std::vector<WordTime> times(script.words.size());
     for (size_t k = 0; k < times.size(); ++k) {
         if (match[k] == NO_MATCH) continue;
@@ -279,10 +259,41 @@ std::vector<long> align_words(const std::vector<std::string>& script,
     return match;
 }
 
+std::vector<long> align_narration(const ScriptText& script,
+                                  const std::vector<RecognizedWord>& words,
+                                  const std::vector<TimeSpan>& pauses) {
+    std::vector<std::string> heard;
+    heard.reserve(words.size());
+    for (const auto& w : words) heard.push_back(w.text);
+    BoundaryHints hints;
+    hints.script_starts.assign(script.words.size(), false);
+    for (const auto& sentence : script.sentences) hints.script_starts[sentence.first] = true;
+    hints.heard_starts.assign(words.size(), false);
+    // A heard word follows a pause when the middle of a long enough pause lies between
+    // it and the word before (recognizer word edges stray a little into silence).
+    size_t p = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const double from = (i == 0 ? 0.0 : words[i - 1].end) - PAUSE_SLACK;
+        const double to = words[i].start + PAUSE_SLACK;
+        while (p < pauses.size() && (pauses[p].start + pauses[p].end) / 2.0 < from) ++p;
+        for (size_t q = p; q < pauses.size() && (pauses[q].start + pauses[q].end) / 2.0 <= to; ++q)
+            if (pauses[q].length() >= BOUNDARY_PAUSE) hints.heard_starts[i] = true;
+        if (i == 0) hints.heard_starts[i] = true;
+    }
+    return align_words(script.words, heard, hints);
+}
+
 std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<RecognizedWord>& words,
                                        const std::vector<TimeSpan>& pauses) {
-    const auto times = time_script_words(script, words, pauses);
+    return script_segments(script, words, pauses, align_narration(script, words, pauses));
+}
+
+std::vector<TimedText> script_segments(const ScriptText& script,
+                                       const std::vector<RecognizedWord>& words,
+                                       const std::vector<TimeSpan>& pauses,
+                                       const std::vector<long>& match) {
+    const auto times = time_script_words(script, words, match);
     // The recording's start parts the first piece from nothing, like the longest pause;
     // otherwise a short stop inside the first words could pass for it.
     std::vector<TimeSpan> breaks = pauses;
