@@ -31,13 +31,6 @@ const NarrationCase TURKISH_CASES[] = {
           "Yıllar sonra o resim üçüncü ödülü kazandı.", 0.3},
      },
      0.1},
-};
-
-// Still missed: an opener followed by its comma pause ("Evet, o gece"), and a phrase
-// added after a comma at one scene's end when the next scene's first word is dropped;
-// either cut lands on the wrong pause, 0.6 to 1.9 s off. Run them with
-// --gtest_also_run_disabled_tests.
-const NarrationCase TURKISH_KNOWN_MISSES[] = {
     {"turkish_voice_music_20dB",
      "tr",
      165,
@@ -77,9 +70,6 @@ const NarrationCase TURKISH_KNOWN_MISSES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(TurkishNarrations, StrayNarrationBuild, ::testing::ValuesIn(TURKISH_CASES),
-                         [](const auto& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_TurkishNarrationsKnownMisses, StrayNarrationBuild,
-                         ::testing::ValuesIn(TURKISH_KNOWN_MISSES),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
