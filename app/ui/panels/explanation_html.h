@@ -20,5 +20,7 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene,
                          const MatchExplanation& explanation, std::optional<ReviewReason> doubt);
 
 QString review_reason_text(ReviewReason reason);
+// One departure of the narration from the story, for the user.
+QString narration_departure_text(const NarrationDeparture& departure);
 
 }  // namespace vf
