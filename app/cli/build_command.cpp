@@ -74,6 +74,25 @@ std::string absolute(const std::string& p) {
     return fs::absolute(p).lexically_normal().string();
 }
 
+std::string departure_text(const NarrationDeparture& d) {
+    if (d.kind == "added_before") return "words added before '" + d.words + "'";
+    if (d.kind == "added_after") return "words added after '" + d.words + "'";
+    return "'" + d.words + "' dropped";
+}
+
+// Where a narration transcribed against the story departs from it, so its reader can
+// record the slips again before publishing.
+void print_departures(const std::vector<Subtitle>& subtitles) {
+    size_t count = 0;
+    for (const Subtitle& sub : subtitles) count += sub.departures.size();
+    if (count == 0) return;
+    std::cout << "  narration departures from the story: " << count << "\n";
+    for (const Subtitle& sub : subtitles)
+        for (const auto& d : sub.departures)
+            std::cout << "    - " << format_time(sub.start) << " (subtitle " << sub.index + 1
+                      << "): " << departure_text(d) << "\n";
+}
+
 void print_summary(const Project& project, const BuildResult& result, const std::string& out) {
     int matched = 0;
     for (const auto& m : result.matches) matched += (m.matched || m.manual) ? 1 : 0;
@@ -86,6 +105,7 @@ void print_summary(const Project& project, const BuildResult& result, const std:
               << "  narration:       " << format_time(project.audio_duration) << "\n"
               << "  warnings:        " << result.warnings.size() << "\n";
     for (const auto& w : result.warnings) std::cout << "    - " << w << "\n";
+    print_departures(result.subtitles);
 }
 
 int run_build(const Args& args) {

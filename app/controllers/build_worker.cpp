@@ -16,6 +16,12 @@
 #include "utils/write_file.h"
 
 namespace vf {
+
+// The narration check stays off until it lists departures reliably: on generated
+// narrations it names about two in three of the words added or dropped and a few that
+// were not, too noisy for the review queue. With it on, departures reach the subtitles,
+// the "Needs review" queue, the explanation pane and the command line's build summary.
+constexpr bool LIST_NARRATION_DEPARTURES = false;
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,14 +224,15 @@ double BuildWorker::probe_audio() const {
     return length;
 }
 
-std::string BuildWorker::transcribe(const std::string& audio_input, const std::string& script) {
+std::pair<std::string, std::vector<std::vector<NarrationDeparture>>> BuildWorker::transcribe(
+    const std::string& audio_input, const std::string& script) {
     report("Transcribing audio...", 3);
     if (!services_.transcribe)
         throw std::runtime_error("No speech recognizer is available for transcription.");
     const std::optional<std::string> file = single_narration_file(audio_input);
     if (!file) throw std::runtime_error("No narration audio file found in " + audio_input);
     const std::string& audio = *file;
-    const std::string srt = services_.transcribe(
+    Transcription transcription = services_.transcribe(
         audio,
         [this](int p) {
             report("Transcribing audio...", 3 + static_cast<int>(p * 0.05),
@@ -235,9 +242,9 @@ std::string BuildWorker::transcribe(const std::string& audio_input, const std::s
     if (is_cancelled()) throw MatchCancelled();
     const fs::path audio_path(audio);
     const fs::path target = audio_path.parent_path() / (audio_path.stem().string() + "_auto.srt");
-    write_file_atomically(target, srt);
+    write_file_atomically(target, transcription.srt);
     log()->info("Auto-transcribed subtitles saved to: {}", target.string());
-    return target.string();
+    return {target.string(), std::move(transcription.departures)};
 }
 
 BuildResult BuildWorker::run_normal() {
@@ -252,6 +259,7 @@ BuildResult BuildWorker::run_normal() {
     log()->info("Parsed {} scenes", result.scenes.size());
 
     std::string subtitle_path = inputs_.subtitle;
+    std::vector<std::vector<NarrationDeparture>> departures;
     if (subtitle_path.empty()) {
         if (!inputs_.audio || inputs_.audio->empty())
             throw std::runtime_error(
@@ -259,13 +267,20 @@ BuildResult BuildWorker::run_normal() {
         // The scenes' own words guide the recognizer.
         std::string script;
         for (const Scene& scene : result.scenes) script += scene.text + "\n";
-        subtitle_path = transcribe(*inputs_.audio, script);
+        auto [path, found] = transcribe(*inputs_.audio, script);
+        subtitle_path = path;
+        departures = std::move(found);
         result.auto_subtitle_path = subtitle_path;
     }
 
     report("Parsing subtitles...", 8);
     result.subtitles = srt_parser_.parse_file(subtitle_path);
     log()->info("Parsed {} subtitle blocks", result.subtitles.size());
+    // Blocks are numbered in file order, as the transcriber wrote them.
+    if (LIST_NARRATION_DEPARTURES)
+        for (Subtitle& sub : result.subtitles)
+            if (sub.index >= 0 && static_cast<size_t>(sub.index) < departures.size())
+                sub.departures = departures[static_cast<size_t>(sub.index)];
     if (!srt_parser_.skipped_blocks.empty()) {
         result.warnings.push_back(std::to_string(srt_parser_.skipped_blocks.size()) +
                                   " subtitle block(s) skipped (bad timestamp), e.g. '" +

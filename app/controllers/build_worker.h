@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "controllers/build_result.h"
 #include "matching/scene_matcher.h"
@@ -14,6 +16,14 @@
 
 namespace vf {
 
+// What the recognizer made of a narration: SubRip text and, for each of its blocks in
+// order, where the narrator departed from the story (empty without a script).
+struct Transcription {
+    Transcription(std::string text = {}) : srt(std::move(text)) {}  // NOLINT: from plain SubRip
+    std::string srt;
+    std::vector<std::vector<NarrationDeparture>> departures;
+};
+
 // The configured services a build uses. A worker takes copies configured like the
 // context's own, so a build that is still finishing after being abandoned never shares
 // per-call state (warnings, skipped blocks, the split flag) with the next one.
@@ -23,7 +33,7 @@ struct BuildServices {
     bool refine_transitions = false;
     // Turns narration audio into SubRip text for builds without subtitles: audio path,
     // progress (percent), cancellation query, the story's text (empty without one).
-    using Transcribe = std::function<std::string(
+    using Transcribe = std::function<Transcription(
         const std::string& audio, const std::function<void(int)>& progress,
         const std::function<bool()>& cancelled, const std::string& script)>;
     Transcribe transcribe = default_transcribe();
@@ -62,7 +72,9 @@ private:
                               const std::map<std::string, std::string>& images,
                               std::vector<std::string>& warnings) const;
     double probe_audio() const;
-    std::string transcribe(const std::string& audio, const std::string& script);
+    // Writes the SubRip file beside the audio; returns its path and the departures.
+    std::pair<std::string, std::vector<std::vector<NarrationDeparture>>> transcribe(
+        const std::string& audio, const std::string& script);
 
     BuildInputs inputs_;
     BuildServices services_;

@@ -5,6 +5,21 @@
 #include "speech/transcriber.h"
 
 namespace vf {
+namespace {
+
+std::string departure_kind(ScriptDeparture::Kind kind) {
+    switch (kind) {
+        case ScriptDeparture::Kind::added_before:
+            return "added_before";
+        case ScriptDeparture::Kind::added_after:
+            return "added_after";
+        case ScriptDeparture::Kind::dropped:
+            return "dropped";
+    }
+    return {};
+}
+
+}  // namespace
 
 // The build decodes the narration and hands the transcriber plain samples: the
 // transcriber stays free of the media layer, which itself builds on the core.
@@ -16,7 +31,12 @@ BuildServices::Transcribe BuildServices::default_transcribe() {
         const SampleBuffer samples = decode_pcm(audio, WHISPER_SAMPLE_RATE, 1, {}, cancelled);
         AudioTranscriber transcriber;
         transcriber.set_script(script);
-        return transcriber.transcribe(samples, audio, progress, cancelled);
+        Transcription out(transcriber.transcribe(samples, audio, progress, cancelled));
+        for (const auto& block : transcriber.departures()) {
+            auto& list = out.departures.emplace_back();
+            for (const auto& d : block) list.push_back({departure_kind(d.kind), d.words});
+        }
+        return out;
     };
 }
 

@@ -105,7 +105,10 @@ void ReviewQueue::update(const Project* project) {
         const auto close = close_.find(index);
         const bool close_runner_up = match && match->scene_number && close != close_.end() &&
                                      close->second == *match->scene_number;
-        if (const auto reason = review_reason(match, threshold_, close_runner_up)) {
+        auto reason = review_reason(match, threshold_, close_runner_up);
+        if (!reason && !subtitles[row].departures.empty() && !(match && match->manual))
+            reason = ReviewReason::narration_differs;
+        if (reason) {
             entries_.push_back({row, index, *reason});
             doubtful_[row] = true;
         }

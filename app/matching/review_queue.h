@@ -3,7 +3,8 @@
 // through them and decide each in seconds. Doubtful: unmatched, pruned for breaking the
 // story's order, placed by the rescue pass, accepted with a score just above the
 // threshold, or matched while another scene scored almost as high. Matches the user made
-// or accepted are their own and never doubtful.
+// or accepted are their own and never doubtful. A sure match whose narration departs from
+// the story is listed too.
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -14,7 +15,16 @@
 
 namespace vf {
 
-enum class ReviewReason { unmatched, pruned, rescued, low_score, close_runner_up };
+// narration_differs: the match is sure, but the narration heard in the subtitle departs
+// from the story (words added or dropped), which the user may want to record again.
+enum class ReviewReason {
+    unmatched,
+    pruned,
+    rescued,
+    low_score,
+    close_runner_up,
+    narration_differs
+};
 
 struct ReviewEntry {
     size_t row = 0;  // position in the project's subtitle list

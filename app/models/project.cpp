@@ -152,11 +152,17 @@ Scene Scene::from_json(const Json& obj) {
 // ---- Subtitle
 
 Json Subtitle::to_json() const {
-    return Json{{"index", index},
-                {"start", start},
-                {"end", end},
-                {"text", text},
-                {"normalized", normalized}};
+    Json out{{"index", index},
+             {"start", start},
+             {"end", end},
+             {"text", text},
+             {"normalized", normalized}};
+    if (!departures.empty()) {
+        Json list = Json::array();
+        for (const auto& d : departures) list.push_back(Json{{"kind", d.kind}, {"words", d.words}});
+        out["departures"] = std::move(list);
+    }
+    return out;
 }
 
 Subtitle Subtitle::from_json(const Json& obj) {
@@ -166,6 +172,12 @@ Subtitle Subtitle::from_json(const Json& obj) {
     s.end = to_float(required(obj, "end", ""), ".end");
     s.text = optional_member<std::string>(obj, "text", "", "", to_text);
     s.normalized = optional_member<std::string>(obj, "normalized", "", "", to_text);
+    if (const auto it = obj.find("departures"); it != obj.end() && it->is_array())
+        for (const auto& d : *it)
+            if (d.is_object() && d.value("kind", Json()).is_string() &&
+                d.value("words", Json()).is_string())
+                s.departures.push_back(
+                    {d["kind"].get<std::string>(), d["words"].get<std::string>()});
     return s;
 }
 

@@ -66,12 +66,22 @@ struct Scene {
     bool operator==(const Scene&) const = default;
 };
 
+// Where the narration departed from the story within a subtitle made from the audio:
+// kind "added_before" / "added_after" (words of the narrator's own next to the story
+// word `words`) or "dropped" (the story words `words` were not said).
+struct NarrationDeparture {
+    std::string kind;
+    std::string words;
+    bool operator==(const NarrationDeparture&) const = default;
+};
+
 struct Subtitle {
     int index = 0;
     double start = 0.0;
     double end = 0.0;
     std::string text;
     std::string normalized;
+    std::vector<NarrationDeparture> departures = {};
 
     double duration() const { return end > start ? end - start : 0.0; }
     Json to_json() const;

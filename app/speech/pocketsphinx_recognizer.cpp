@@ -172,11 +172,13 @@ void PocketSphinxRecognizer::load_script_model(
         all_words.insert(all_words.end(), s.begin(), s.end());
     }
     const ScriptLanguage language = guess_language(all_words);
+    // Suffixed names in a Turkish story ("Washington'da") are looked up without suffix.
     std::unordered_set<std::string> lookup = wanted;
+    for (const auto& w : wanted) lookup.insert(w.substr(0, w.find('\'')));
     for (const auto& w : number_words()) lookup.insert(w);
-    const auto dict = language == ScriptLanguage::English
-                          ? PronunciationDictionary::load(model.dictionary.string(), &lookup)
-                          : PronunciationDictionary();
+    const auto dict = language == ScriptLanguage::Polish
+                          ? PronunciationDictionary()
+                          : PronunciationDictionary::load(model.dictionary.string(), &lookup);
 
     // Neutral ids keep any spelling (apostrophes, non-Latin letters) out of the engine's
     // file formats.

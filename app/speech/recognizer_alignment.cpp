@@ -21,6 +21,16 @@ constexpr double ONSET_REACH = 1.0;  // farthest a cut moves forward to where sp
 // A pause this long is a clear break between two pieces; a longer one (a dramatic stop)
 // is no clearer, so among clear breaks the one nearest the new piece's words wins.
 constexpr double CLEAR_BREAK = 0.25;
+// Pauses up to this long still tell a break from a comma's pause; longer ones (dramatic
+// stops) tell nothing more.
+constexpr double SURE_BREAK = 0.4;
+// Speech a narrator adds before a scene's words is an opener ("Well,", "Evet,"): longer
+// unexplained speech after a cut means the cut is too early, and the speech belongs to
+// the end of the scene before.
+constexpr double OPENER_ALLOWANCE = 0.5;
+// Script words missing before a piece's first heard word are as often dropped as
+// misheard, so a cut that leaves them no time costs only half.
+constexpr double DROPPED_LEAD_WEIGHT = 0.5;
 
 enum Step : std::uint8_t { DIAGONAL, INSERT, DELETE };
 
@@ -110,32 +120,14 @@ struct WordTime {
 // between heard neighbours in proportion to their length.
 std::vector<WordTime> time_script_words(const ScriptText& script,
                                         const std::vector<RecognizedWord>& words,
-                                        const std::vector<TimeSpan>& pauses) {
-    std::vector<std::string> heard;
-    heard.reserve(words.size());
-    for (const auto& w : words) heard.push_back(w.text);
-    BoundaryHints hints;
-    hints.script_starts.assign(script.words.size(), false);
-    for (const auto& sentence : script.sentences) hints.script_starts[sentence.first] = true;
-    hints.heard_starts.assign(words.size(), false);
-    // A heard word follows a pause when the middle of a long enough pause lies between
-    // it and the word before (recognizer word edges stray a little into silence).
-    size_t p = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const double from = (i == 0 ? 0.0 : words[i - 1].end) - PAUSE_SLACK;
-        const double to = words[i].start + PAUSE_SLACK;
-        while (p < pauses.size() && (pauses[p].start + pauses[p].end) / 2.0 < from) ++p;
-        for (size_t q = p; q < pauses.size() && (pauses[q].start + pauses[q].end) / 2.0 <= to; ++q)
-            if (pauses[q].length() >= BOUNDARY_PAUSE) hints.heard_starts[i] = true;
-        if (i == 0) hints.heard_starts[i] = true;
-    }
-    const auto match = align_words(script.words, heard, hints);
-
+                                        const std::vector<long>& match) {
+    // Only a word heard as itself places its script word: one heard in its place may as
+    // well be a word the narrator added next to a word they dropped.
     std::vector<WordTime> times(script.words.size());
     for (size_t k = 0; k < times.size(); ++k) {
         if (match[k] == NO_MATCH) continue;
         const auto& w = words[static_cast<size_t>(match[k])];
-        times[k] = {w.start, w.end, true, true};
+        if (w.text == script.words[k]) times[k] = {w.start, w.end, true, true};
     }
     std::optional<size_t> last_heard;
     for (size_t k = 0; k <= times.size(); ++k) {
@@ -190,6 +182,14 @@ double out_of_pause(double t, const std::vector<TimeSpan>& pauses) {
     return t;
 }
 
+// Seconds of speech (time outside pauses) in [from, to].
+double speech_between(const std::vector<TimeSpan>& pauses, double from, double to) {
+    double quiet = 0.0;
+    for (const auto& p : pauses)
+        quiet += std::max(0.0, std::min(p.end, to) - std::max(p.start, from));
+    return std::max(0.0, to - from - quiet);
+}
+
 // What is known about the stretch between a piece's first heard word and the last heard
 // word before it.
 struct LeadIn {
@@ -200,13 +200,20 @@ struct LeadIn {
 };
 
 // A piece starts where speech resumes after the pause that parts it from the words
-// before: the words decide between which two heard words the cut falls, the signal
-// decides exactly where. Anything said between that pause and the first heard word (a
-// word the narrator added, or a script word heard as another) belongs to the new piece.
-// When several pauses lie in between (a comma after an added word, a breath, a stop
-// before words added at the end of the previous piece), the longest wins, all clear
-// breaks counting alike and the latest of them winning a tie, unless it leaves too
-// little time for script words not heard on either side. Without any pause the cut goes to the word
+// before. The words decide first: only words heard as themselves are placed (see
+// time_script_words), so the cut falls between the last one of the pieces before and
+// the piece's first one, and whatever was said between them is an addition or a
+// mishearing on one side or the other. The signal then decides where: each pause in
+// that stretch is a candidate, scored by
+//   - its length, up to SURE_BREAK (a comma's pause is shorter than a break, a dramatic
+//     stop no surer than a break);
+//   - minus the time it leaves too short for earlier script words not heard;
+//   - minus half the time it leaves too short for the piece's own first words not heard
+//     (they are as often dropped as misheard);
+//   - minus the speech it leaves before the piece's first heard word beyond what its
+//     unheard first words and a short opener ("Well,", "Evet,") need: a longer stretch
+//     is words added at the end of the piece before ("..., or so he said").
+// The best wins, the latest on a tie. Without any pause the cut goes to the word
 // boundary nearest the reading-time estimate, never into a word.
 double piece_start(const LeadIn& in, const std::vector<TimeSpan>& pauses,
                    const std::vector<RecognizedWord>& words) {
@@ -219,7 +226,10 @@ double piece_start(const LeadIn& in, const std::vector<TimeSpan>& pauses,
         const double too_early =
             std::max(0.0, in.heard_before + in.tail_need - EDGE_SLACK - p.start);
         const double too_late = std::max(0.0, p.end - EDGE_SLACK - (in.heard_start - in.lead_need));
-        const double score = std::min(p.length(), CLEAR_BREAK) - too_early - too_late;
+        const double extra_lead = std::max(
+            0.0, speech_between(pauses, p.end, in.heard_start) - in.lead_need - OPENER_ALLOWANCE);
+        const double score = std::min(p.length(), SURE_BREAK) - too_early -
+                             DROPPED_LEAD_WEIGHT * too_late - extra_lead;
         if (score >= best_score) {
             best_score = score;
             best = p.end;
@@ -279,10 +289,41 @@ std::vector<long> align_words(const std::vector<std::string>& script,
     return match;
 }
 
+std::vector<long> align_narration(const ScriptText& script,
+                                  const std::vector<RecognizedWord>& words,
+                                  const std::vector<TimeSpan>& pauses) {
+    std::vector<std::string> heard;
+    heard.reserve(words.size());
+    for (const auto& w : words) heard.push_back(w.text);
+    BoundaryHints hints;
+    hints.script_starts.assign(script.words.size(), false);
+    for (const auto& sentence : script.sentences) hints.script_starts[sentence.first] = true;
+    hints.heard_starts.assign(words.size(), false);
+    // A heard word follows a pause when the middle of a long enough pause lies between
+    // it and the word before (recognizer word edges stray a little into silence).
+    size_t p = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const double from = (i == 0 ? 0.0 : words[i - 1].end) - PAUSE_SLACK;
+        const double to = words[i].start + PAUSE_SLACK;
+        while (p < pauses.size() && (pauses[p].start + pauses[p].end) / 2.0 < from) ++p;
+        for (size_t q = p; q < pauses.size() && (pauses[q].start + pauses[q].end) / 2.0 <= to; ++q)
+            if (pauses[q].length() >= BOUNDARY_PAUSE) hints.heard_starts[i] = true;
+        if (i == 0) hints.heard_starts[i] = true;
+    }
+    return align_words(script.words, heard, hints);
+}
+
 std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<RecognizedWord>& words,
                                        const std::vector<TimeSpan>& pauses) {
-    const auto times = time_script_words(script, words, pauses);
+    return script_segments(script, words, pauses, align_narration(script, words, pauses));
+}
+
+std::vector<TimedText> script_segments(const ScriptText& script,
+                                       const std::vector<RecognizedWord>& words,
+                                       const std::vector<TimeSpan>& pauses,
+                                       const std::vector<long>& match) {
+    const auto times = time_script_words(script, words, match);
     // The recording's start parts the first piece from nothing, like the longest pause;
     // otherwise a short stop inside the first words could pass for it.
     std::vector<TimeSpan> breaks = pauses;

@@ -28,6 +28,12 @@ std::vector<long> align_words(const std::vector<std::string>& script,
                               const std::vector<std::string>& recognized,
                               const BoundaryHints& hints = {});
 
+// align_words for a narration: script sentence starts and heard words after a pause are
+// the boundary hints.
+std::vector<long> align_narration(const ScriptText& script,
+                                  const std::vector<RecognizedWord>& words,
+                                  const std::vector<TimeSpan>& pauses);
+
 // A subtitle: seconds and text.
 struct TimedText {
     double start = 0.0;
@@ -42,6 +48,11 @@ struct TimedText {
 std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<RecognizedWord>& words,
                                        const std::vector<TimeSpan>& pauses);
+// The same with the alignment already made (align_narration).
+std::vector<TimedText> script_segments(const ScriptText& script,
+                                       const std::vector<RecognizedWord>& words,
+                                       const std::vector<TimeSpan>& pauses,
+                                       const std::vector<long>& match);
 
 // Subtitles from recognized words alone: a new one after a pause or where the text
 // would grow beyond MAX_SUBTITLE_CHARS.

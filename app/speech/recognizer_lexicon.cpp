@@ -1,5 +1,6 @@
 #include "speech/recognizer_lexicon.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "speech/number_reading.h"
 #include "utils/text.h"
 
 namespace vf {
@@ -78,13 +80,16 @@ const Spelling GENERIC[] = {
     {u"w", "W"},    {u"x", "K S"},  {u"y", "Y"},    {u"z", "Z"},
 };
 
+// The circumflex after k and g marks a palatal consonant (kâğıt, rüzgâr, mahkûm).
 const Spelling TURKISH[] = {
-    {u"ç", "CH"}, {u"ş", "SH"}, {u"ğ", ""},    {u"ı", "AH"}, {u"ö", "ER"}, {u"ü", "UW"},
-    {u"â", "AA"}, {u"î", "IY"}, {u"û", "UW"},  {u"a", "AA"}, {u"b", "B"},  {u"c", "JH"},
-    {u"d", "D"},  {u"e", "EH"}, {u"f", "F"},   {u"g", "G"},  {u"h", "HH"}, {u"i", "IY"},
-    {u"j", "ZH"}, {u"k", "K"},  {u"l", "L"},   {u"m", "M"},  {u"n", "N"},  {u"o", "OW"},
-    {u"p", "P"},  {u"q", "K"},  {u"r", "R"},   {u"s", "S"},  {u"t", "T"},  {u"u", "UW"},
-    {u"v", "V"},  {u"w", "V"},  {u"x", "K S"}, {u"y", "Y"},  {u"z", "Z"},
+    {u"kâ", "K Y AA"}, {u"gâ", "G Y AA"}, {u"kû", "K Y UW"}, {u"gû", "G Y UW"}, {u"ç", "CH"},
+    {u"ş", "SH"},      {u"ğ", ""},        {u"ı", "AH"},      {u"ö", "ER"},      {u"ü", "UW"},
+    {u"â", "AA"},      {u"î", "IY"},      {u"û", "UW"},      {u"a", "AA"},      {u"b", "B"},
+    {u"c", "JH"},      {u"d", "D"},       {u"e", "EH"},      {u"f", "F"},       {u"g", "G"},
+    {u"h", "HH"},      {u"i", "IY"},      {u"j", "ZH"},      {u"k", "K"},       {u"l", "L"},
+    {u"m", "M"},       {u"n", "N"},       {u"o", "OW"},      {u"p", "P"},       {u"q", "K"},
+    {u"r", "R"},       {u"s", "S"},       {u"t", "T"},       {u"u", "UW"},      {u"v", "V"},
+    {u"w", "V"},       {u"x", "K S"},     {u"y", "Y"},       {u"z", "Z"},
 };
 
 // Polish softening spellings (ci, si, zi, ni, dzi) keep the i as a vowel only before a
@@ -109,6 +114,18 @@ std::span<const Spelling> spellings_for(ScriptLanguage language) {
         default:
             return GENERIC;
     }
+}
+
+void add_unique(std::vector<std::string>& list, const std::string& phones) {
+    if (!phones.empty() && std::find(list.begin(), list.end(), phones) == list.end())
+        list.push_back(phones);
+}
+
+std::vector<std::string> split(const std::string& words) {
+    std::vector<std::string> out;
+    std::istringstream in(words);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
 }
 
 bool is_vowel_letter(QChar c) {
@@ -169,29 +186,58 @@ const std::vector<std::string>& PronunciationDictionary::find(const std::string&
 std::vector<std::string> PronunciationDictionary::pronounce(const std::string& token,
                                                             ScriptLanguage language) const {
     std::vector<std::string> out;
+    if (language == ScriptLanguage::Turkish) return turkish_pronunciations(token);
     if (language != ScriptLanguage::English) {
-        if (std::string guess = spelling_phones(token, language); !guess.empty())
-            out.push_back(guess);
+        add_unique(out, spelling_phones(token, language));
         return out;
     }
     if (const auto& known = find(token); !known.empty()) return known;
-    for (const auto& reading : number_readings(token)) {
+    auto readings = number_readings(token);
+    for (const auto& reading : english_number_readings(token)) readings.push_back(split(reading));
+    for (const auto& reading : readings) add_unique(out, dictionary_phones(reading));
+    if (!out.empty()) return out;
+    add_unique(out, spelling_phones(token));
+    return out;
+}
+
+std::string PronunciationDictionary::dictionary_phones(
+    const std::vector<std::string>& words) const {
+    std::string phones;
+    for (const auto& word : words) {
+        const auto& p = find(word);
+        if (p.empty()) return {};
+        phones += (phones.empty() ? "" : " ") + p.front();
+    }
+    return phones;
+}
+
+// A Turkish story reads numbers in Turkish and its own words by Turkish spelling; names
+// and loanwords spelled the foreign way ("Washington'da") are offered both ways, since
+// narrators say some the English way and others as a Turkish reader spells them out.
+std::vector<std::string> PronunciationDictionary::turkish_pronunciations(
+    const std::string& token) const {
+    std::vector<std::string> out;
+    for (const auto& reading : turkish_number_readings(token)) {
         std::string phones;
-        bool complete = true;
-        for (const auto& word : reading) {
-            const auto& p = find(word);
-            if (p.empty()) {
-                complete = false;
-                break;
-            }
-            phones += (phones.empty() ? "" : " ") + p.front();
-        }
-        if (complete && std::find(out.begin(), out.end(), phones) == out.end())
-            out.push_back(phones);
+        for (const auto& word : split(reading))
+            phones += (phones.empty() ? "" : " ") + spelling_phones(word, ScriptLanguage::Turkish);
+        add_unique(out, phones);
     }
     if (!out.empty()) return out;
-    const std::string guess = spelling_phones(token);
-    if (!guess.empty()) out.push_back(guess);
+    const size_t apostrophe = token.find('\'');
+    const std::string base = token.substr(0, apostrophe);
+    const std::string suffix =
+        apostrophe == std::string::npos
+            ? ""
+            : spelling_phones(token.substr(apostrophe + 1), ScriptLanguage::Turkish);
+    const auto with_suffix = [&](const std::string& phones) {
+        return phones.empty() || suffix.empty() ? phones : phones + " " + suffix;
+    };
+    if (looks_foreign_in_turkish(base)) {
+        for (const auto& known : find(base)) add_unique(out, with_suffix(known));
+        add_unique(out, with_suffix(spelling_phones(base)));
+    }
+    add_unique(out, spelling_phones(token, ScriptLanguage::Turkish));
     return out;
 }
 
@@ -219,8 +265,20 @@ const std::vector<std::string>& number_words() {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> w(std::begin(ONES), std::end(ONES));
         for (int i = 2; i < 10; ++i) w.emplace_back(TENS[i]);
-        for (const char* extra : {"hundred", "thousand", "million", "billion", "and", "oh"})
+        for (const char* extra : {"hundred", "thousand", "million", "billion", "and", "oh", "point",
+                                  "hundreds", "thousands"})
             w.emplace_back(extra);
+        // The last words of ordinals and decades, as english_number_readings forms them.
+        const auto last_word = [](const std::string& token) {
+            const auto words = split(english_number_readings(token).front());
+            return words.back();
+        };
+        for (int n = 1; n < 20; ++n) w.push_back(last_word(std::to_string(n) + "th"));
+        for (int n = 1; n < 10; ++n) {
+            w.push_back(last_word(std::to_string(n * 10) + "th"));
+            w.push_back(last_word("19" + std::to_string(n * 10) + "s"));
+        }
+        for (const char* extra : {"hundredth", "thousandth", "millionth"}) w.emplace_back(extra);
         return w;
     }();
     return words;
@@ -256,6 +314,16 @@ std::string spelling_phones(const std::string& token, ScriptLanguage language) {
     std::string out;
     for (const auto& p : phones) out += (out.empty() ? "" : " ") + p;
     return out;
+}
+
+bool looks_foreign_in_turkish(const std::string& word) {
+    const QString w = QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())).toLower();
+    if (w.isEmpty() || w.contains(QRegularExpression(QString::fromUtf8("[çğıöşüâîû\\d]"))))
+        return false;
+    // Letters and letter pairs Turkish spelling never uses, and a final y after a
+    // consonant (Kennedy, Henry).
+    static const QRegularExpression FOREIGN("[wxq]|sh|ch|th|ph|ck|oo|ee|gh|[^aeiou]y$");
+    return w.contains(FOREIGN);
 }
 
 ScriptLanguage guess_language(const std::vector<std::string>& words) {

@@ -30,13 +30,19 @@ public:
     const std::vector<std::string>& find(const std::string& word) const;
     size_t size() const { return entries_.size(); }
 
-    // Pronunciations of a script token (lower-case word or digits). English: dictionary
-    // entries, else the number spelled in English words, else spelling rules; never
-    // empty for a token with a letter or digit. Other languages: their spelling rules.
+    // Pronunciations of a script token (lower-case word or number). English: dictionary
+    // entries, else the number read in English words, else spelling rules. Turkish:
+    // numbers read in Turkish, foreign-looking words also by the dictionary and English
+    // spelling, then Turkish spelling. Polish: its spelling rules. Never empty for a token
+    // with a letter or (English, Turkish) a number.
     std::vector<std::string> pronounce(const std::string& token,
                                        ScriptLanguage language = ScriptLanguage::English) const;
 
 private:
+    // The first pronunciations of the words one after another; empty when one is missing.
+    std::string dictionary_phones(const std::vector<std::string>& words) const;
+    std::vector<std::string> turkish_pronunciations(const std::string& token) const;
+
     std::unordered_map<std::string, std::vector<std::string>> entries_;
 };
 
@@ -47,6 +53,10 @@ std::vector<std::vector<std::string>> number_readings(const std::string& digits)
 
 // Words (tokens) the readings of a number may use, to be looked up in the dictionary.
 const std::vector<std::string>& number_words();
+
+// A word of a Turkish story spelled the way of another language: letters or letter
+// pairs Turkish never writes (Washington, Shakespeare) and none it alone has.
+bool looks_foreign_in_turkish(const std::string& word);
 
 // Phones (CMU set, no stress marks) from a word's spelling; empty when it has no letter.
 std::string spelling_phones(const std::string& token,

@@ -30,6 +30,13 @@ bool is_abbreviation(const QString& word) {
     return LIST.contains(word.toLower());
 }
 
+bool joins_word(const QString& text, int at) {
+    const QChar c = text[at];
+    const QChar next = text[at + 1];
+    if (is_apostrophe(c)) return is_word_char(next);
+    return (c == u'.' || c == u',') && at > 0 && text[at - 1].isDigit() && next.isDigit();
+}
+
 struct Word {
     int begin;
     int end;
@@ -46,10 +53,9 @@ std::vector<Word> find_words(const QString& text) {
             continue;
         }
         int j = i;
-        // An apostrophe between word characters belongs to the word (don't, O'Neil).
-        while (j < n && (is_word_char(text[j]) ||
-                         (is_apostrophe(text[j]) && j + 1 < n && is_word_char(text[j + 1]))))
-            ++j;
+        // An apostrophe between word characters belongs to the word (don't, O'Neil), and
+        // so does a separator between digits (3,5 and 1.500 are one number).
+        while (j < n && (is_word_char(text[j]) || (j + 1 < n && joins_word(text, j)))) ++j;
         QString token = text.mid(i, j - i).toLower();
         // Lower-casing the Turkish dotted capital leaves a combining dot after the i.
         token.remove(QChar(0x0307));

@@ -109,8 +109,15 @@ std::string AudioTranscriber::transcribe(std::span<const float> samples, const s
     if (!recognize_utterances(*recognizer, samples, pauses, duration, cancelled, report, words))
         return {};
 
-    const auto segments = script.words.empty() ? word_segments(words, pauses)
-                                               : script_segments(script, words, pauses);
+    departures_.clear();
+    std::vector<TimedText> segments;
+    if (script.words.empty()) {
+        segments = word_segments(words, pauses);
+    } else {
+        const auto match = align_narration(script, words, pauses);
+        segments = script_segments(script, words, pauses, match);
+        departures_ = narration_departures(script, words, pauses, match, segments);
+    }
     std::string srt;
     int number = 0;
     for (const auto& segment : segments) {

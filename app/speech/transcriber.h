@@ -4,7 +4,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "speech/narration_departures.h"
 #include "speech/recognizer.h"
 
 namespace vf {
@@ -42,11 +44,15 @@ public:
                            const CancelQuery& is_cancelled = {});
 
     const std::string& model_size() const { return model_size_; }
+    // After transcribe with a script: for each SubRip block in order, where the narration
+    // departed from the script in it.
+    const std::vector<std::vector<ScriptDeparture>>& departures() const { return departures_; }
 
 private:
     std::string model_size_;
     RecognizerFactory factory_;
     std::string script_;
+    std::vector<std::vector<ScriptDeparture>> departures_;
 };
 
 }  // namespace vf

@@ -72,6 +72,18 @@ TEST(ReviewQueue, ListsExactlyTheDoubtfulSubtitlesWithTheirReasons) {
     EXPECT_FALSE(queue.contains_row(99));
 }
 
+TEST(ReviewQueue, ListsSureMatchesWhoseNarrationDeparts) {
+    Fixture f;
+    f.project.subtitles[5].departures = {{"dropped", "morning"}};      // sure match
+    f.project.subtitles[7].departures = {{"added_before", "zebras"}};  // already unmatched
+    f.project.subtitles[0].departures = {{"added_after", "cliff"}};
+    f.project.match_for_subtitle(0)->manual = true;  // the user decided this one
+    const ReviewQueue queue = f.queue();
+    EXPECT_EQ(queue.reason_at(5), ReviewReason::narration_differs);
+    EXPECT_EQ(queue.reason_at(7), ReviewReason::unmatched);
+    EXPECT_FALSE(queue.contains_row(0));
+}
+
 TEST(ReviewQueue, RunnerUpSearchCountsItsPairsAndStopsWhenCancelled) {
     Fixture f;
     EXPECT_GT(runner_up_pairs(f.project.scenes, f.project.matches, f.matcher.threshold), 0u);

@@ -58,6 +58,8 @@ QString review_reason_text(ReviewReason reason) {
             return t(QString("Score close to the threshold"));
         case ReviewReason::close_runner_up:
             return t(QString("Another scene scores almost as high"));
+        case ReviewReason::narration_differs:
+            return t(QString("The narration differs from the story"));
     }
     return {};
 }
@@ -86,6 +88,17 @@ QString runners_up_html(const MatchExplanation& e) {
 
 }  // namespace
 
+QString narration_departure_text(const NarrationDeparture& departure) {
+    const QString words = QString::fromStdString(departure.words);
+    if (departure.kind == "added_before")
+        return t(QString("narration differs: words added before '{words}'"))
+            .replace("{words}", words);
+    if (departure.kind == "added_after")
+        return t(QString("narration differs: words added after '{words}'"))
+            .replace("{words}", words);
+    return t(QString("narration differs: '{words}' dropped")).replace("{words}", words);
+}
+
 QString explanation_html(const Subtitle& subtitle, const Scene* scene, const MatchExplanation& e,
                          std::optional<ReviewReason> doubt, std::optional<int> timeline_scene) {
     QString html = "<div>";
@@ -103,6 +116,9 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene, const Mat
                      scene_label(*e.best_text_scene) + ", " +
                          (e.dropped_out_of_order ? t(QString("dropped as out of story order"))
                                                  : t(QString("below the threshold"))));
+    for (const NarrationDeparture& departure : subtitle.departures)
+        html += "<div style=\"color:#e5b567;\">" +
+                narration_departure_text(departure).toHtmlEscaped() + "</div>";
 
     html += part("Subtitle",
                  highlighted_html(subtitle.text, shared_word_spans(subtitle.text, e.shared_words)));

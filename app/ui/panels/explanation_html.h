@@ -23,5 +23,7 @@ QString explanation_html(const Subtitle& subtitle, const Scene* scene,
                          std::optional<int> timeline_scene = std::nullopt);
 
 QString review_reason_text(ReviewReason reason);
+// One departure of the narration from the story, for the user.
+QString narration_departure_text(const NarrationDeparture& departure);
 
 }  // namespace vf

@@ -1,0 +1,32 @@
+#pragma once
+// Where a narration departs from its script: words the narrator added or dropped, found
+// from the alignment of heard and written words and from how much speech lies between
+// them, so users reading their own narration catch their slips before publishing.
+#include <string>
+#include <vector>
+
+#include "speech/recognizer.h"
+#include "speech/recognizer_alignment.h"
+#include "speech/recognizer_pauses.h"
+#include "speech/recognizer_script.h"
+
+namespace vf {
+
+struct ScriptDeparture {
+    enum class Kind { added_before, added_after, dropped };
+    Kind kind = Kind::dropped;
+    // Dropped: the script words not said. Added: the script word next to which the
+    // narrator said words of their own (the recognizer knows only the story's words,
+    // so it cannot name them).
+    std::string words;
+    bool operator==(const ScriptDeparture&) const = default;
+};
+
+// For each subtitle segment (as script_segments made them, in order), its departures.
+// match is the alignment the segments were timed with.
+std::vector<std::vector<ScriptDeparture>> narration_departures(
+    const ScriptText& script, const std::vector<RecognizedWord>& words,
+    const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
+    const std::vector<TimedText>& segments);
+
+}  // namespace vf

@@ -1,0 +1,77 @@
+// Departures of a narration from its script, from timed heard words and pauses.
+#include "speech/narration_departures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using Kind = vf::ScriptDeparture::Kind;
+using Departures = std::vector<std::vector<vf::ScriptDeparture>>;
+
+// "word@start-end ..."; "?" is speech the recognizer could not place.
+std::vector<vf::RecognizedWord> timed_words(const std::string& text) {
+    std::vector<vf::RecognizedWord> out;
+    std::istringstream in(text);
+    for (std::string token; in >> token;) {
+        const size_t at = token.find('@');
+        const size_t dash = token.find('-', at);
+        out.push_back({token.substr(0, at), std::stod(token.substr(at + 1, dash - at - 1)),
+                       std::stod(token.substr(dash + 1))});
+    }
+    return out;
+}
+
+TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
+    const char* two_scenes = "The king rode home.\nWhen the queen slept.";
+    const struct {
+        const char* what;
+        const char* script;
+        const char* heard;
+        std::vector<vf::TimeSpan> pauses;
+        Departures expected;
+    } cases[] = {
+        {"read as written",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.0-2.2 the@2.2-2.3 "
+         "queen@2.3-2.6 slept@2.6-3.0",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.0, 3.4}},
+         {{}, {}}},
+        {"a word misheard is no departure",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 ?@1.0-1.3 home@1.3-1.7 when@2.0-2.2 the@2.2-2.3 "
+         "queen@2.3-2.6 slept@2.6-3.0",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.0, 3.4}},
+         {{}, {}}},
+        {"an opener with its comma",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.1-2.5 when@2.75-2.95 "
+         "the@2.95-3.05 queen@3.05-3.35 slept@3.35-3.75",
+         {{0.0, 0.5}, {1.7, 2.1}, {2.5, 2.75}, {3.75, 4.1}},
+         {{}, {{Kind::added_before, "when"}}}},
+        {"a phrase added after the last word",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@1.9-2.6 when@3.0-3.2 "
+         "the@3.2-3.3 queen@3.3-3.6 slept@3.6-4.0",
+         {{0.0, 0.5}, {1.7, 1.9}, {2.6, 3.0}, {4.0, 4.4}},
+         {{{Kind::added_after, "home"}}, {}}},
+        {"first and last words dropped",
+         "The king rode home.\nThen the queen slept well.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@2.1-2.2 queen@2.2-2.5 "
+         "slept@2.5-2.9",
+         {{0.0, 0.5}, {1.7, 2.1}, {2.9, 3.4}},
+         {{}, {{Kind::dropped, "then"}, {Kind::dropped, "well"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto script = vf::parse_script(c.script);
+        const auto words = timed_words(c.heard);
+        const auto match = vf::align_narration(script, words, c.pauses);
+        const auto segments = vf::script_segments(script, words, c.pauses, match);
+        ASSERT_EQ(segments.size(), 2u);
+        EXPECT_EQ(vf::narration_departures(script, words, c.pauses, match, segments), c.expected);
+    }
+}
+
+}  // namespace
