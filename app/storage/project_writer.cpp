@@ -160,6 +160,19 @@ void write_subtitle(Writer& w, const Subtitle& s) {
     w.member("end", s.end);
     w.member("text", s.text);
     w.member("normalized", s.normalized);
+    // Written only when the narration departs from the story, as the document form does.
+    if (!s.departures.empty()) {
+        w.key("departures");
+        w.open('[');
+        for (const NarrationDeparture& d : s.departures) {
+            w.item();
+            w.open('{');
+            w.member("kind", d.kind);
+            w.member("words", d.words);
+            w.close('}');
+        }
+        w.close(']');
+    }
     w.close('}');
 }
 
