@@ -29,6 +29,7 @@ void Mp4Writer::OutputCloser::operator()(AVFormatContext* c) const {
 
 Mp4Writer::Mp4Writer(const std::string& path, const VideoSettings& video, bool with_audio)
     : packet_(av::make_packet()) {
+    av::set_up_library_once();
     AVFormatContext* output = nullptr;
     check(avformat_alloc_output_context2(&output, nullptr, "mp4", path.c_str()),
           "cannot prepare an MP4 file");
@@ -57,8 +58,12 @@ void Mp4Writer::open_video(const VideoSettings& video) {
     c->height = video.size.height();
     c->time_base = AVRational{1, video.fps};
     c->framerate = AVRational{video.fps, 1};
+    longest_frame_ = video.fps;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = video.fps * KEY_FRAME_SECONDS;
+    // Frames of a still last as long as the still, and B-frames would reorder them
+    // across cuts: decode order equals display order.
+    c->max_b_frames = 0;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
@@ -182,7 +187,14 @@ void Mp4Writer::prepare_picture(const QImage& picture) {
 }
 
 void Mp4Writer::show_prepared(std::int64_t frames) {
-    if (frames <= 0) return;
+    while (frames > 0) {
+        const std::int64_t now = frames > 1 ? std::min(frames - 1, longest_frame_) : 1;
+        encode_picture(now);
+        frames -= now;
+    }
+}
+
+void Mp4Writer::encode_picture(std::int64_t frames) {
     picture_->pts = next_pts_;
     video_durations_[next_pts_] = frames;
     next_pts_ += frames;

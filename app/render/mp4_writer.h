@@ -44,9 +44,11 @@ public:
     // Converts the picture (the frame's size, Format_RGB32) for the encoder. The same
     // prepared picture may be shown many times: it is converted once.
     void prepare_picture(const QImage& picture);
-    // Shows the prepared picture for `frames` frames. It is encoded once and lasts
-    // that long in the file (MP4 gives every frame its own duration), so a still costs
-    // the encoder one frame however long it stays; cuts stay on the frame rate's grid.
+    // Shows the prepared picture for `frames` frames. MP4 gives every frame its own
+    // duration, so a picture that stays is stored as one frame per second of its time
+    // (and one for its last frame) instead of one per frame: a still costs the encoder a
+    // handful of frames, cuts stay on the frame rate's grid, and a player or tool asking
+    // for the frame at any time inside it still finds one that starts in it.
     void show_prepared(std::int64_t frames);
     // Flushes the encoders and writes the index; the file is complete afterwards.
     void finish();
@@ -58,6 +60,7 @@ private:
     void open_audio();
     void encode_audio_frame(const float* samples, int count);
     void receive_audio();
+    void encode_picture(std::int64_t frames);
     void drain_video(const AVFrame* frame);
     void write_held_audio(double until_seconds);
     void write_packet(AVPacket* packet, AVStream* stream, AVRational codec_base);
@@ -80,6 +83,7 @@ private:
     std::deque<av::PacketHandle> held_audio_;
     std::map<std::int64_t, std::int64_t> video_durations_;  // by pts, until written
     std::int64_t next_pts_ = 0;
+    std::int64_t longest_frame_ = 1;  // in frames: one second
 };
 
 }  // namespace vf::render
