@@ -61,14 +61,6 @@ void forward_log(void* avcl, int level, const char* format, va_list args) {
     if (!text.empty()) get_logger("velnor-fenzo.audio")->debug("ffmpeg: {}", text);
 }
 
-void set_up_library_once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_max_alloc(MAX_ALLOCATION);
-        av_log_set_callback(forward_log);
-    });
-}
-
 void check_audio_parameters(const AVCodecParameters& p) {
     if (p.sample_rate < MIN_SAMPLE_RATE || p.sample_rate > MAX_SAMPLE_RATE)
         throw MediaError(fmt::format("sample rate {} Hz is outside {}-{} Hz", p.sample_rate,
@@ -107,6 +99,14 @@ std::string error_text(int code) {
 int check(int code, const char* what) {
     if (code < 0) throw MediaError(fmt::format("{}: {}", what, error_text(code)));
     return code;
+}
+
+void set_up_library_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_max_alloc(MAX_ALLOCATION);
+        av_log_set_callback(forward_log);
+    });
 }
 
 double seconds_of(std::int64_t ts, AVRational time_base) {

@@ -48,6 +48,10 @@ using FrameHandle = std::unique_ptr<AVFrame, FrameFreer>;
 using ResamplerHandle = std::unique_ptr<SwrContext, ResamplerFreer>;
 using ScalerHandle = std::unique_ptr<SwsContext, ScalerFreer>;
 
+// Bounds the libraries' allocations and sends their diagnostics to our log; every
+// entry point into them calls this first (opening a file does).
+void set_up_library_once();
+
 PacketHandle make_packet();
 FrameHandle make_frame();
 

@@ -5,6 +5,7 @@ namespace vf::cli {
 Command build_command();
 Command export_command();
 Command media_command();
+Command render_command();
 int run_template_command(const Args& args);
 
 std::vector<Command> all_commands() {
@@ -13,6 +14,7 @@ std::vector<Command> all_commands() {
         {"template", "check a CapCut draft folder as export template", run_template_command},
         export_command(),
         media_command(),
+        render_command(),
     };
 }
 

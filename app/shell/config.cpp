@@ -76,7 +76,11 @@ std::string AppConfig::to_json_text() const {
            {"capcut_loop_music", capcut_loop_music},
            {"capcut_template_audio", capcut_template_audio},
            {"capcut_captions", capcut_captions},
-           {"show_welcome", show_welcome}};
+           {"show_welcome", show_welcome},
+           {"render_size", render_size},
+           {"render_crf", render_crf},
+           {"render_fit", render_fit},
+           {"render_folder", render_folder}};
     return j.dump(2, ' ', /*ensure_ascii=*/true);
 }
 
@@ -106,6 +110,10 @@ void AppConfig::merge_json_text(const std::string& text) {
     take_json(j, "capcut_template_audio", capcut_template_audio);
     take_json(j, "capcut_captions", capcut_captions);
     take_json(j, "show_welcome", show_welcome);
+    take_json(j, "render_size", render_size);
+    take_json(j, "render_crf", render_crf);
+    take_json(j, "render_fit", render_fit);
+    take_json(j, "render_folder", render_folder);
 }
 
 namespace {

@@ -34,6 +34,12 @@ struct AppConfig {
     // The project's subtitles as the exported draft's captions.
     bool capcut_captions = false;
     bool show_welcome = true;
+    // The video render's last choices: "WIDTHxHEIGHT", H.264 quality, "blur" or "fill",
+    // and the folder the video went to.
+    std::string render_size = "1920x1080";
+    int render_crf = 23;
+    std::string render_fit = "blur";
+    std::string render_folder;
 
     void add_recent(const std::string& path);
     void add_template(const std::string& path);

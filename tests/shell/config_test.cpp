@@ -40,7 +40,11 @@ const std::vector<std::string> KEY_ORDER = {"match_threshold",
                                             "capcut_loop_music",
                                             "capcut_template_audio",
                                             "capcut_captions",
-                                            "show_welcome"};
+                                            "show_welcome",
+                                            "render_size",
+                                            "render_crf",
+                                            "render_fit",
+                                            "render_folder"};
 
 TEST(ConfigManager, PartialFileKeepsDefaultsAndSaveWritesAllKeysInOrder) {
     QTemporaryDir dir;

@@ -34,6 +34,7 @@ const std::vector<ActionSpec>& action_table() {
         {ActionId::SelectTemplate, "Select CapCut &Template...", {"Ctrl+T"}},
         {ActionId::ManageTemplates, "&Manage CapCut Templates...", {}},
         {ActionId::ExportCapCut, "&Export To CapCut...", {"Ctrl+E"}},
+        {ActionId::RenderVideo, "Render &Video...", {}},
         {ActionId::CancelBuild, "Cancel Build", {"Ctrl+."}},
         {ActionId::Quit, "&Quit", {K::Quit, "Ctrl+Q"}, QAction::QuitRole},
         {ActionId::Undo, "&Undo", {K::Undo}},

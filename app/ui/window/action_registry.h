@@ -23,6 +23,7 @@ enum class ActionId {
     SelectTemplate,
     ManageTemplates,
     ExportCapCut,
+    RenderVideo,
     CancelBuild,
     Quit,
     Undo,

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "shell/config.h"
 #include "ui/dialogs/export_dialog.h"
+#include "ui/dialogs/render_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/user_prompts.h"
 #include "ui/window/action_registry.h"
@@ -47,6 +48,7 @@ void TemplateHandler::connect_actions(const ActionRegistry& actions) {
     on(ActionId::SelectTemplate, &TemplateHandler::on_select_template);
     on(ActionId::ManageTemplates, &TemplateHandler::on_manage_templates);
     on(ActionId::ExportCapCut, &TemplateHandler::on_export_capcut);
+    on(ActionId::RenderVideo, &TemplateHandler::on_render_video);
 }
 
 void TemplateHandler::update_export_enabled() {
@@ -123,6 +125,21 @@ void TemplateHandler::on_export_capcut() {
     const std::string backups = (config_manager_.config_dir() / "template_backups").string();
     CapCutExportDialog dialog(project, name, *info, config_manager_, backups, prompts_, &window_);
     dialog.exec();
+}
+
+void TemplateHandler::on_render_video() {
+    const Project& project = controller_.project();
+    if (project.timeline.clips.empty()) {
+        prompts_.warn(&window_, t(QString("Empty timeline")),
+                      t(QString("Build the timeline before exporting.")));
+        return;
+    }
+    const std::string name = project_display_name(controller_.project_path(), project.paths.story,
+                                                  project.paths.images_dir, project.paths.audio);
+    RenderDialog dialog(project, QString::fromStdString(name), config_manager_.config(), prompts_,
+                        &window_);
+    dialog.exec();
+    config_manager_.save();
 }
 
 }  // namespace vf

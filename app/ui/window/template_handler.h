@@ -36,6 +36,8 @@ public:
     void on_select_template();
     void on_manage_templates();
     void on_export_capcut();
+    // The timeline as an MP4 video, without CapCut.
+    void on_render_video();
 
 private:
     QMainWindow& window_;

@@ -31,7 +31,8 @@ void build_menus(QMainWindow& window, const ActionRegistry& actions,
     file->addSeparator();
     file->addAction(actions.get(A::StoryBuilder));
     file->addSeparator();
-    file->addActions(actions.get({A::SelectTemplate, A::ManageTemplates, A::ExportCapCut}));
+    file->addActions(
+        actions.get({A::SelectTemplate, A::ManageTemplates, A::ExportCapCut, A::RenderVideo}));
     file->addSeparator();
     file->addAction(actions.get(A::CancelBuild));
     file->addSeparator();

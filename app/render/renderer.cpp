@@ -1,0 +1,221 @@
+#include "render/renderer.h"
+
+#include <fmt/format.h>
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <random>
+
+#include "audio/media_decoder.h"
+#include "audio/video_reader.h"
+#include "images/image_reading.h"
+#include "render/render_plan.h"
+
+namespace vf::render {
+namespace fs = std::filesystem;
+
+std::string settings_problem(const VideoSettings& video) {
+    const int w = video.size.width();
+    const int h = video.size.height();
+    if (w < MIN_SIDE || h < MIN_SIDE || w > MAX_WIDTH || h > MAX_HEIGHT)
+        return fmt::format("the size must be from {0}x{0} to {1}x{2}", MIN_SIDE, MAX_WIDTH,
+                           MAX_HEIGHT);
+    if (w % 2 || h % 2) return "the width and height must be even";
+    if (video.fps < 1 || video.fps > 120) return "the frame rate must be from 1 to 120";
+    if (video.crf < MIN_CRF || video.crf > MAX_CRF)
+        return fmt::format("the quality (CRF) must be from {} to {}", MIN_CRF, MAX_CRF);
+    return "";
+}
+
+namespace {
+
+// Progress and cancellation are looked at after at most this many frames.
+constexpr std::int64_t FRAMES_PER_STEP = 15;
+constexpr size_t SILENCE_CHUNK_SAMPLES = 4800;
+
+class TimelineRender {
+public:
+    TimelineRender(Mp4Writer& writer, const RenderPlan& plan, const RenderOptions& options,
+                   const RenderHooks& hooks, std::vector<std::string>& warnings)
+        : writer_(writer), plan_(plan), options_(options), hooks_(hooks), warnings_(warnings) {}
+
+    void add_sound(const std::optional<std::string>& narration);
+    void add_pictures();
+
+private:
+    void add_silence(std::int64_t samples);
+    void show(const QImage& picture, std::int64_t frames);
+    void show_still(const PlannedClip& clip);
+    void show_video(const PlannedClip& clip);
+    void show_missing(const PlannedClip& clip, std::int64_t frames);
+    void step();
+    QSize frame_size() const { return options_.video.size; }
+
+    Mp4Writer& writer_;
+    const RenderPlan& plan_;
+    const RenderOptions& options_;
+    const RenderHooks& hooks_;
+    std::vector<std::string>& warnings_;
+};
+
+void TimelineRender::step() {
+    if (hooks_.cancelled && hooks_.cancelled()) throw RenderCancelled();
+    if (hooks_.progress) hooks_.progress(writer_.frames_written(), plan_.total_frames);
+}
+
+// The narration is laid from the first frame and cut (or padded with silence) to the
+// video's length, so both tracks end together.
+// Without narration the track is silent rather than absent: players and sites expect one.
+void TimelineRender::add_sound(const std::optional<std::string>& narration) {
+    const std::int64_t wanted = plan_.total_frames * AUDIO_RATE / options_.video.fps;
+    std::int64_t given = 0;
+    if (narration) try {
+            decode_pcm(
+                *narration, AUDIO_RATE, AUDIO_CHANNELS,
+                [&](const SampleBuffer& chunk) {
+                    const auto frames = std::min<std::int64_t>(
+                        static_cast<std::int64_t>(chunk.size() / AUDIO_CHANNELS), wanted - given);
+                    writer_.add_audio(std::span<const float>(
+                        chunk.data(), static_cast<size_t>(frames) * AUDIO_CHANNELS));
+                    given += frames;
+                },
+                [&] { return given >= wanted || (hooks_.cancelled && hooks_.cancelled()); });
+        } catch (const DecodeError& e) {
+            warnings_.push_back(fmt::format("{}; the sound is silent from {:.2f} s on", e.what(),
+                                            static_cast<double>(given) / AUDIO_RATE));
+        }
+    if (hooks_.cancelled && hooks_.cancelled()) throw RenderCancelled();
+    add_silence(wanted - given);
+}
+
+void TimelineRender::add_silence(std::int64_t samples) {
+    const std::vector<float> silence(SILENCE_CHUNK_SAMPLES * AUDIO_CHANNELS, 0.0f);
+    while (samples > 0) {
+        const auto count = std::min<std::int64_t>(samples, SILENCE_CHUNK_SAMPLES);
+        writer_.add_audio(
+            std::span<const float>(silence.data(), static_cast<size_t>(count) * AUDIO_CHANNELS));
+        samples -= count;
+    }
+}
+
+void TimelineRender::add_pictures() {
+    writer_.end_audio();
+    const QImage black = black_frame(frame_size());
+    for (const PlannedClip& clip : plan_.clips) {
+        show(black, clip.first_frame - writer_.frames_written());
+        switch (clip.kind) {
+            case SourceKind::Still:
+                show_still(clip);
+                break;
+            case SourceKind::Video:
+                show_video(clip);
+                break;
+            case SourceKind::Missing:
+                show_missing(clip, clip.end_frame - clip.first_frame);
+                break;
+        }
+    }
+    show(black, plan_.total_frames - writer_.frames_written());
+    step();
+}
+
+// A picture that does not move is converted and encoded once for all its frames.
+void TimelineRender::show(const QImage& picture, std::int64_t frames) {
+    if (frames <= 0) return;
+    writer_.prepare_picture(picture);
+    writer_.show_prepared(frames);
+    step();
+}
+
+void TimelineRender::show_still(const PlannedClip& clip) {
+    const QImage image = read_image(clip.path, 0, 0);
+    if (image.isNull()) {
+        warnings_.push_back(
+            fmt::format("Cannot read the picture '{}': a placeholder is shown "
+                        "instead",
+                        clip.path));
+        show_missing(clip, clip.end_frame - clip.first_frame);
+        return;
+    }
+    show(compose_frame(image, frame_size(), options_.fit), clip.end_frame - clip.first_frame);
+}
+
+// A video plays from its first frame at the clip's start; a clip longer than the video
+// holds its last frame.
+void TimelineRender::show_video(const PlannedClip& clip) {
+    const int fps = options_.video.fps;
+    // Fitting only ever needs the frame's size; filling may need more of one side.
+    const QSize box = options_.fit == FitMode::Blur ? frame_size() : QSize();
+    try {
+        av::VideoReader reader(clip.path);
+        for (std::int64_t frame = clip.first_frame; frame < clip.end_frame; ++frame) {
+            const double seconds =
+                std::max(0.0, static_cast<double>(frame) / fps - clip.start_seconds);
+            writer_.prepare_picture(
+                compose_frame(reader.frame_at(seconds, box), frame_size(), options_.fit));
+            writer_.show_prepared(1);
+            if ((frame - clip.first_frame) % FRAMES_PER_STEP == 0) step();
+        }
+    } catch (const av::MediaError& e) {
+        warnings_.push_back(
+            fmt::format("Cannot play the video '{}' ({}): a placeholder is shown "
+                        "instead",
+                        clip.path, e.what()));
+        show_missing(clip, clip.end_frame - writer_.frames_written());
+    }
+}
+
+void TimelineRender::show_missing(const PlannedClip& clip, std::int64_t frames) {
+    show(missing_picture_frame(frame_size(), QString::fromStdString(clip.name)), frames);
+}
+
+fs::path partial_path_beside(const fs::path& output) {
+    std::random_device random;
+    const auto tag = fmt::format("{:08x}", random());
+    return output.parent_path() / ("." + output.filename().string() + "." + tag + ".part");
+}
+
+}  // namespace
+
+RenderReport render_project(const Project& project, const std::string& output_path,
+                            const RenderOptions& options, const RenderHooks& hooks) {
+    if (const std::string problem = settings_problem(options.video); !problem.empty())
+        throw RenderError(problem);
+    const RenderPlan plan = plan_render(project, options.video.fps);
+    if (plan.clips.empty() || plan.total_frames <= 0)
+        throw RenderError("the timeline has no clips to render");
+    RenderReport report;
+    report.warnings = plan.warnings;
+
+    const fs::path output = fs::absolute(output_path);
+    const fs::path partial = partial_path_beside(output);
+    try {
+        Mp4Writer writer(partial.string(), options.video, true);
+        TimelineRender render(writer, plan, options, hooks, report.warnings);
+        render.add_sound(plan.narration);
+        render.add_pictures();
+        writer.finish();
+        report.frames = writer.frames_written();
+    } catch (const av::MediaError& e) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw RenderError(e.what());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw;
+    }
+    std::error_code error;
+    fs::rename(partial, output, error);
+    if (error) {
+        fs::remove(partial, error);
+        throw RenderError("cannot write " + output.string() + ": " + error.message());
+    }
+    report.seconds = static_cast<double>(report.frames) / options.video.fps;
+    return report;
+}
+
+}  // namespace vf::render
