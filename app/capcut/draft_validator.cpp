@@ -9,6 +9,7 @@
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
 #include "capcut/reference_resolver.h"
+#include "capcut/report_digest.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -169,13 +170,16 @@ void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
         const std::string local =
             translate_final_path(stored, analyzer.final_dir(), analyzer.draft_dir());
         std::error_code ec;
-        if (fs::is_regular_file(resolve_media_path(local, analyzer.draft_dir()), ec)) continue;
-        const std::string detail =
-            " for " + m.category + " material '" + shown_name(*m.material, m.id) + "': " + stored;
+        const fs::path file = resolve_media_path(local, analyzer.draft_dir());
+        if (fs::is_regular_file(file, ec)) continue;
+        // The path as this computer would look for it: CapCut's placeholder for the draft
+        // folder means nothing to a reader.
+        const std::string name = shown_name(*m.material, m.id);
         if (is_media_category(m.category))
-            report.error("PV_ASSET", "Missing asset file" + detail);
+            report.error("PV_ASSET", missing_file_message(MISSING_ASSET, m.category, name, file));
         else if (cache_warnings)
-            report.warning("PV_ASSET_CACHE", "Missing cache file" + detail);
+            report.warning("PV_ASSET_CACHE",
+                           missing_file_message(MISSING_CACHE, m.category, name, file));
     }
 }
 
