@@ -16,6 +16,12 @@ namespace vf {
 // What a chooser is for: its kind of file ("project", "image", "template"...; empty for
 // nothing remembered) and the places to try first, in order. A file stands for its folder.
 struct StartHint {
+    StartHint() = default;
+    StartHint(QString kind_, QStringList candidates_, QString fallback_ = {})
+        : kind(std::move(kind_)),
+          candidates(std::move(candidates_)),
+          fallback(std::move(fallback_)) {}
+
     QString kind;
     QStringList candidates;
     // Tried after the remembered folder, before the home folder.

@@ -1,6 +1,7 @@
 #include "shell/start_options.h"
 
 #include <QFile>
+#include <QLatin1String>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <algorithm>
@@ -20,6 +21,24 @@ bool ends_with_json(std::string text) {
     constexpr std::string_view suffix = ".json";
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Lines that sound and display back ends print through Qt's message handler on machines
+// without sound or a full desktop; the program reports what it needs itself.
+constexpr std::string_view BACK_END_NOISE[] = {
+    "PulseAudioService:",
+    "This plugin does not support propagateSizeHints()",
+    "QStandardPaths: XDG_RUNTIME_DIR not set",
+    "Failed to connect: Connection refused",
+};
+
+QtMessageHandler previous_handler = nullptr;
+
+void drop_back_end_noise(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    for (const std::string_view noise : BACK_END_NOISE)
+        if (message.contains(QLatin1String(noise.data(), qsizetype(noise.size())))) return;
+    if (previous_handler) previous_handler(type, context, message);
 }
 
 }  // namespace
@@ -70,7 +89,12 @@ std::unique_ptr<QTemporaryDir> prepare_quiet_terminal(bool verbose) {
         else
             runtime.reset();
     }
-    if (!verbose) platform::silence_sound_library_messages();
+    if (!verbose) {
+        platform::silence_sound_library_messages();
+        // OpenAL, which some media back ends load, prints its own errors unless told not to.
+        if (qEnvironmentVariableIsEmpty("ALSOFT_LOGLEVEL")) qputenv("ALSOFT_LOGLEVEL", "0");
+        if (!previous_handler) previous_handler = qInstallMessageHandler(drop_back_end_noise);
+    }
     return runtime;
 }
 

@@ -2,12 +2,11 @@
 // What the desktop program was asked for on its command line, and the terminal set-up both
 // programs share. Reading the arguments needs no display and no Qt application, so
 // "--help" and "--version" answer on a machine without a desktop session.
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QTemporaryDir;
 
 namespace vf {
 

@@ -79,7 +79,11 @@ TEST_F(ValidationTextTest, WindowRefusesADraftWhoseMusicIsMissing) {
     const QString summary = validation_summary(info.report);
     EXPECT_FALSE(summary.contains("##_")) << "placeholders are resolved";
     EXPECT_FALSE(summary.contains("PV_ASSET"));
-    EXPECT_TRUE(summary.contains("audio file")) << summary.toStdString();
+    // The music was on the template maker's own disk: named as written there.
+    EXPECT_TRUE(
+        summary.startsWith("1 audio file of this template is missing on this computer: "
+                           "C:/Quran/quran-subtitle-generator/data/001.mp3"))
+        << summary.toStdString();
 
     WindowHarness w;
     w.prompts.file_answers = {QString::fromStdString(draft.string())};

@@ -13,8 +13,32 @@
 
 namespace vf {
 
+namespace {
+
+// Qt's rich text knows no <figure>: a picture and its caption would run into the text
+// beside them. As plain blocks they stand on their own lines.
+QString with_figures_as_blocks(QString html) {
+    return html.replace("<figcaption", "<p class=\"caption\"")
+        .replace("</figcaption>", "</p>")
+        .replace("<figure", "<div")
+        .replace("</figure>", "</div>");
+}
+
+// The parts of the guide's own style sheet that Qt's rich text does not load from it.
+const char* GUIDE_STYLE =
+    "a { color: #9fc6ff; } h1, h2, h3 { color: #ffffff; } "
+    "pre, code { background-color: #1d2033; } p.caption { color: #8a8d99; }";
+
+}  // namespace
+
 QVariant GuideBrowser::loadResource(int type, const QUrl& name) {
     QVariant resource = QTextBrowser::loadResource(type, name);
+    if (type == QTextDocument::HtmlResource) {
+        const QString html = resource.typeId() == QMetaType::QByteArray
+                                 ? QString::fromUtf8(resource.toByteArray())
+                                 : resource.toString();
+        return with_figures_as_blocks(html);
+    }
     if (type != QTextDocument::ImageResource) return resource;
     QImage image;
     if (resource.typeId() == QMetaType::QByteArray)
@@ -48,6 +72,7 @@ HelpViewer::HelpViewer(UserPrompts& prompts, QWidget* parent) : QDialog(parent),
     browser_->setObjectName("helpBrowser");
     // Links are followed here: pages of the guide in place, web addresses in the browser.
     browser_->setOpenLinks(false);
+    browser_->document()->setDefaultStyleSheet(GUIDE_STYLE);
     layout->addWidget(browser_, 1);
 
     back->setEnabled(false);

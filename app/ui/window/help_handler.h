@@ -39,8 +39,6 @@ public:
     void show_welcome(bool force);
     void on_story_builder();
     void on_open_demo();
-    // The help viewer, once it has been opened.
-    HelpViewer* viewer() const { return viewer_; }
 
 private:
     void show_page(const std::filesystem::path& page);

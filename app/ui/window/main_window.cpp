@@ -189,7 +189,19 @@ void MainWindow::restore_window_state() {
     const QVariant geometry = settings_.value("geometry/" + key);
     if (geometry.typeId() == QMetaType::QByteArray) restoreGeometry(geometry.toByteArray());
     const QVariant state = settings_.value("windowState/" + key);
-    if (state.typeId() == QMetaType::QByteArray) restoreState(state.toByteArray());
+    if (state.typeId() == QMetaType::QByteArray && restoreState(state.toByteArray())) return;
+    if (width() < PREFERRED_WIDTH) stack_side_docks();
+}
+
+// On a laptop two side columns leave the timeline too narrow to work in: the statistics
+// and the search become tabs beside the explorer, one column on the left.
+void MainWindow::stack_side_docks() {
+    addDockWidget(Qt::LeftDockWidgetArea, stats_dock_);
+    addDockWidget(Qt::LeftDockWidgetArea, search_dock_);
+    tabifyDockWidget(explorer_dock_, stats_dock_);
+    tabifyDockWidget(stats_dock_, search_dock_);
+    explorer_dock_->raise();
+    resizeDocks({explorer_dock_}, {SIDE_DOCK_WIDTH}, Qt::Horizontal);
 }
 
 void MainWindow::give_timeline_context() {

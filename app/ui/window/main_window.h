@@ -98,6 +98,7 @@ private:
     QDockWidget* add_dock(const char* title, QWidget* panel, Qt::DockWidgetArea area,
                           const char* object_name, DockFit fit = DockFit::Panel);
     void fit_to_screen();
+    void stack_side_docks();
     // The saved layout's settings key for the current screen's size ("1366x768").
     QString screen_key() const;
     void create_handlers();
