@@ -102,7 +102,8 @@ TEST(StartOptions, SelfTestRunsWithoutDisplayAndKeepsTheTerminalQuiet) {
     QTemporaryDir home;
     const ProgramRun run = run_without_display({"--self-test"}, home.path());
     EXPECT_EQ(run.exit_code, 0) << run.out.toStdString() << run.err.toStdString();
-    for (const char* noise : {"XDG_RUNTIME_DIR", "ALSA lib", "QStandardPaths"})
+    for (const char* noise :
+         {"XDG_RUNTIME_DIR", "ALSA lib", "AL lib", "PulseAudioService", "QStandardPaths"})
         EXPECT_FALSE(run.err.contains(noise)) << noise << "\n" << run.err.toStdString();
 }
 

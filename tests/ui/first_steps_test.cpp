@@ -83,5 +83,30 @@ TEST(FirstSteps, ChoosersOfAnEmptyProjectStartAtHomeOrTheLastFolderUsed) {
     EXPECT_EQ(fs::path(w.prompts.last_proposed.toStdString()), music);
 }
 
+// Every toolbar entry says what it does, with its shortcut when it has one.
+TEST(FirstSteps, ToolbarEntriesHaveTipsWithTheirShortcuts) {
+    WindowHarness w;
+    auto* bar = w.window->findChild<QToolBar*>("mainToolbar");
+    ASSERT_NE(bar, nullptr);
+    QStringList seen;
+    for (QAction* entry : bar->actions()) {
+        auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(entry));
+        if (!button) continue;  // separators, the spacer and the brand label
+        const QString label = button->text().remove('&');
+        const QString tip = button->toolTip();
+        EXPECT_FALSE(tip.isEmpty()) << label.toStdString();
+        EXPECT_NE(tip, label) << label.toStdString();
+        if (qobject_cast<QToolButton*>(button) && !entry->shortcuts().isEmpty()) {
+            const QString keys = entry->shortcuts().front().toString(QKeySequence::NativeText);
+            EXPECT_TRUE(tip.endsWith(" (" + keys + ")")) << tip.toStdString();
+        }
+        seen << label;
+    }
+    for (const char* label : {"BUILD TIMELINE", "Play/Pause", "Undo", "EXPORT TO CAPCUT"})
+        EXPECT_TRUE(seen.contains(label)) << label;
+    EXPECT_TRUE(w.window->export_button()->toolTip().endsWith(" (Ctrl+E)"))
+        << w.window->export_button()->toolTip().toStdString();
+}
+
 }  // namespace
 }  // namespace vf::test
