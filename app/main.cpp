@@ -5,11 +5,8 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QTranslator>
-#include <algorithm>
-#include <cctype>
+#include <QTemporaryDir>
 #include <iostream>
-#include <optional>
 #include <vector>
 
 #include "audio/media_backend.h"
@@ -17,9 +14,11 @@
 #include "crash/crash_handler.h"
 #include "crash/crash_test_trigger.h"
 #include "i18n/i18n.h"
+#include "i18n/qt_translation.h"
 #include "selftest/self_test.h"
 #include "shell/app_context.h"
 #include "shell/app_info.h"
+#include "shell/start_options.h"
 #include "ui/style.h"
 #include "ui/updates/background_checks.h"
 #include "ui/window/main_window.h"
@@ -27,20 +26,10 @@
 
 namespace {
 
-// The first argument ending in ".json" (compared lower-cased), if any.
-std::optional<std::string> project_argument(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string lower = arg;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0) return arg;
-    }
-    return std::nullopt;
-}
-
+// Widgets and standard dialogs only: the log, which quotes Qt's network and file errors,
+// stays English.
 void install_qt_translation(QApplication& app) {
-    auto* translator = new QTranslator(&app);
+    auto* translator = new vf::WidgetTextTranslator(&app);
     if (translator->load("qtbase_tr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     else
@@ -62,12 +51,20 @@ static bool has_display() {
 }
 
 int main(int argc, char** argv) {
+    const vf::StartOptions options = vf::parse_start_options(argc, argv);
+    // These answer on the terminal: no window, no display, no settings folder.
+    if (options.help || options.version) {
+        std::cout << (options.help ? vf::window_program_help() : vf::version_line() + "\n");
+        return 0;
+    }
+    for (const std::string& unknown : options.unknown)
+        std::cerr << "velnor-fenzo: ignoring unknown option " << unknown << " (see --help)\n";
+    const auto runtime_dir = vf::prepare_quiet_terminal(options.verbose);
     vf::prefer_gstreamer_backend();
-    // --self-test runs instead of everything else, without interaction.
-    if (vf::self_test_requested(argc, argv)) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --self-test runs instead of everything else, without interaction; its window is
+    // built off screen so nothing flashes on the user's desktop.
+    if (options.self_test) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         vf::SelfTestSeams seams;
         seams.open_main_window = [](vf::AppContext& context) {
             vf::MainWindow window(context);
@@ -117,13 +114,12 @@ int main(int argc, char** argv) {
     checks->start_message_check();
     checks->start_update_timer();
 
-    const auto argument = project_argument(argc, argv);
-    const QFileInfo project_file(QString::fromStdString(argument.value_or("")));
-    if (argument && project_file.isFile()) {
+    const QFileInfo project_file(QString::fromStdString(options.project.value_or("")));
+    if (options.project && project_file.isFile()) {
         window.open_path(project_file.absoluteFilePath());
     } else {
-        window.check_recovery();
-        window.show_welcome();
+        // A recovered project is what the user came back for; no welcome over it.
+        if (!window.check_recovery()) window.show_welcome();
     }
     // Test-only: inert unless VELNOR_FENZO_CRASH_TEST names a failure to provoke.
     std::unique_ptr<vf::CrashTestTrigger> trigger;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <cctype>
 #include <ctime>
 #include <system_error>
 
@@ -41,11 +42,20 @@ void copy_regular_file(const fs::path& from, const fs::path& to) {
     platform::set_file_times(to, times);
 }
 
+// CapCut marks a draft it has open with a ".locked" file; a copy carrying it would look
+// open in another CapCut window to CapCut, and the new draft is open nowhere.
+bool is_capcut_lock(const fs::path& name) {
+    std::string text = name.string();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == ".locked";
+}
+
 void copy_tree(const fs::path& from, const fs::path& to,
                const DraftCloner::CancelQuery& cancelled) {
     fs::create_directory(to);
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         if (cancelled && cancelled()) throw ExportCancelled();
+        if (is_capcut_lock(entry.path().filename())) continue;
         const fs::path target = to / entry.path().filename();
         const fs::file_status st = entry.symlink_status();
         if (fs::is_symlink(st)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <system_error>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "capcut/draft_layout.h"
 #include "capcut/json_values.h"
 #include "capcut/reference_resolver.h"
+#include "capcut/report_digest.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -169,13 +171,23 @@ void check_media_files(DraftAnalyzer& analyzer, ValidationReport& report,
         const std::string local =
             translate_final_path(stored, analyzer.final_dir(), analyzer.draft_dir());
         std::error_code ec;
-        if (fs::is_regular_file(resolve_media_path(local, analyzer.draft_dir()), ec)) continue;
-        const std::string detail =
-            " for " + m.category + " material '" + shown_name(*m.material, m.id) + "': " + stored;
+        const fs::path file = resolve_media_path(local, analyzer.draft_dir());
+        if (fs::is_regular_file(file, ec)) continue;
+        // A drive letter names another computer's disk: shown as written, not joined to
+        // the draft folder as if it were relative.
+        const bool foreign = local.size() > 2 &&
+                             std::isalpha(static_cast<unsigned char>(local[0])) &&
+                             local[1] == ':' && (local[2] == '/' || local[2] == '\\');
+        // The path as this computer would look for it: CapCut's placeholder for the draft
+        // folder means nothing to a reader.
+        const std::string name = shown_name(*m.material, m.id);
         if (is_media_category(m.category))
-            report.error("PV_ASSET", "Missing asset file" + detail);
+            report.error("PV_ASSET", missing_file_message(MISSING_ASSET, m.category, name,
+                                                          foreign ? fs::path(local) : file));
         else if (cache_warnings)
-            report.warning("PV_ASSET_CACHE", "Missing cache file" + detail);
+            report.warning("PV_ASSET_CACHE",
+                           missing_file_message(MISSING_CACHE, m.category, name,
+                                                foreign ? fs::path(local) : file));
     }
 }
 

@@ -42,10 +42,14 @@ void TemplateManager::save() {
 TemplateInfo TemplateManager::add_template(const std::string& path) {
     const std::string absolute = absolute_folder(path).string();
     TemplateInfo info = validator_.validate(path);
+    if (info.status != TEMPLATE_OK) {
+        // Listed, it would only stand beside its working namesakes as a row nobody can use.
+        get_logger("velnor-fenzo.capcut")->info("Template refused: {} ({})", absolute, info.status);
+        return info;
+    }
     cache_.insert_or_assign(path_compare_key(absolute), info);
     append_path(absolute);
-    if (settings_.default_template.empty() && info.status == TEMPLATE_OK)
-        settings_.default_template = absolute;
+    if (settings_.default_template.empty()) settings_.default_template = absolute;
     save();
     get_logger("velnor-fenzo.capcut")->info("Template added: {} ({})", absolute, info.status);
     return info;

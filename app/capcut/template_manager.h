@@ -28,7 +28,8 @@ public:
     std::vector<TemplateInfo> templates(bool revalidate = false);
     // Validates when asked to or when the path has not been seen, then answers from the cache.
     TemplateInfo info_for(const std::string& path, bool revalidate = false);
-    // Lists the folder whatever its status; the first valid one becomes the default.
+    // Lists the folder only when it validates; the first one listed becomes the default
+    // when there is none. The answer carries the findings either way.
     TemplateInfo add_template(const std::string& path);
     void remove_template(const std::string& path);
     void set_default(const std::string& path);

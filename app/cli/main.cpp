@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "shell/app_info.h"
+#include "shell/start_options.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         std::cout << vf::APP_NAME << " " << vf::APP_VERSION << "\n";
         return 0;
     }
+    // The terminal is for the command's own lines: no runtime-folder warning from Qt and no
+    // sound-library complaints on a machine without sound.
+    const auto runtime_dir = vf::prepare_quiet_terminal(false);
     for (const auto& cmd : vf::cli::all_commands()) {
         if (cmd.name == args[0]) return cmd.run(vf::cli::Args(args.begin() + 1, args.end()));
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt_translation.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -48,7 +49,11 @@ const std::unordered_map<std::string, std::string>& turkish_table() {
 }
 
 std::string t(std::string_view english) {
-    if (!turkish_selected) return std::string(english);
+    return translate_to(current_language(), english);
+}
+
+std::string translate_to(std::string_view language, std::string_view english) {
+    if (language != "tr") return std::string(english);
     const auto& table = turkish_table();
     auto it = table.find(std::string(english));
     return it == table.end() ? std::string(english) : it->second;

@@ -52,8 +52,17 @@ QToolButton:disabled, QPushButton:disabled { color: @TEXT_DIM; background: @BG_P
 QPushButton#buildButton { background: @ACCENT; color: white; font-weight: bold; padding: 6px 18px; border: none; }
 QPushButton#buildButton:hover { background: @ACCENT_HOVER; }
 QPushButton#buildButton:disabled { background: @BORDER; color: @TEXT_DIM; }
-QLineEdit, QComboBox, QSpinBox { background: @BG_INPUT; border: 1px solid @BORDER; border-radius: 4px; padding: 3px 6px; selection-background-color: @SELECTION; }
-QLineEdit:focus, QComboBox:focus { border-color: @ACCENT; }
+QLineEdit, QComboBox, QAbstractSpinBox { background: @BG_INPUT; border: 1px solid @BORDER; border-radius: 4px; padding: 3px 6px; selection-background-color: @SELECTION; }
+QAbstractSpinBox { padding-right: 18px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 16px; background: @BG_PANEL; border-left: 1px solid @BORDER; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 4px; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 4px; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: @SELECTION; }
+QAbstractSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-bottom: 5px solid @TEXT; }
+QAbstractSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 5px solid @TEXT; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { border-bottom-color: @TEXT_DIM; }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { border-top-color: @TEXT_DIM; }
+QLineEdit:focus, QComboBox:focus, QAbstractSpinBox:focus { border-color: @ACCENT; }
 QComboBox QAbstractItemView { background: @BG_PANEL; border: 1px solid @BORDER; selection-background-color: @SELECTION; }
 QTableView, QListWidget, QTreeWidget, QPlainTextEdit { background: @BG_PANEL; border: 1px solid @BORDER; alternate-background-color: #2a2c33; selection-background-color: @SELECTION; selection-color: white; }
 QHeaderView::section { background: @BG_INPUT; border: none; border-right: 1px solid @BORDER; border-bottom: 1px solid @BORDER; padding: 4px 6px; }

@@ -1,6 +1,7 @@
 #include "ui/user_prompts.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -66,16 +67,50 @@ void DialogPrompts::show_message(QWidget* parent, MessageKind kind, const QStrin
     }
 }
 
-QString DialogPrompts::open_file(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+void DialogPrompts::show_details(QWidget* parent, MessageKind kind, const QString& title,
+                                 const QString& text, const QString& details) {
+    QMessageBox box(parent);
+    box.setIcon(kind == MessageKind::Information ? QMessageBox::Information
+                : kind == MessageKind::Warning   ? QMessageBox::Warning
+                                                 : QMessageBox::Critical);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setDetailedText(details);
+    box.exec();
 }
 
-QString DialogPrompts::save_file(QWidget* parent, const QString& title, const QString& proposed,
-                                 const QString& filter) {
+QString UserPrompts::open_file(QWidget* parent, const QString& title, const QString& filter,
+                               const StartHint& hint) {
+    const QString chosen = ask_open_file(parent, title, folders_.start_for(hint), filter);
+    folders_.remember(hint.kind, chosen);
+    return chosen;
+}
+
+QString UserPrompts::save_file(QWidget* parent, const QString& title, const QString& file_name,
+                               const QString& filter, const StartHint& hint) {
+    const QString proposed = QDir(folders_.start_for(hint)).filePath(file_name);
+    const QString chosen = ask_save_file(parent, title, proposed, filter);
+    folders_.remember(hint.kind, chosen);
+    return chosen;
+}
+
+QString UserPrompts::choose_folder(QWidget* parent, const QString& title, const StartHint& hint) {
+    const QString chosen = ask_folder(parent, title, folders_.start_for(hint));
+    folders_.remember(hint.kind, chosen);
+    return chosen;
+}
+
+QString DialogPrompts::ask_open_file(QWidget* parent, const QString& title, const QString& start,
+                                     const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+QString DialogPrompts::ask_save_file(QWidget* parent, const QString& title, const QString& proposed,
+                                     const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, proposed, filter);
 }
 
-QString DialogPrompts::choose_folder(QWidget* parent, const QString& title, const QString& start) {
+QString DialogPrompts::ask_folder(QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 

@@ -4,6 +4,8 @@
 // without a modal box, a file manager or a browser ever opening.
 #include <QString>
 
+#include "shell/start_folders.h"
+
 class QWidget;
 
 namespace vf {
@@ -36,13 +38,20 @@ public:
     void warn(QWidget* parent, const QString& title, const QString& text) {
         show_message(parent, MessageKind::Warning, title, text);
     }
+    // A short text with a long one behind a "Details" button.
+    virtual void show_details(QWidget* parent, MessageKind kind, const QString& title,
+                              const QString& text, const QString& details) = 0;
 
-    // Choosers return an empty text when the user cancelled.
-    virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
-    virtual QString save_file(QWidget* parent, const QString& title, const QString& proposed,
-                              const QString& filter) = 0;
-    // `start`: the folder the chooser opens in; empty for the platform's choice.
-    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // Choosers return an empty text when the user cancelled. Each opens where `hint` says
+    // (see StartFolders) and remembers the folder of the answer for the hint's kind.
+    QString open_file(QWidget* parent, const QString& title, const QString& filter,
+                      const StartHint& hint = {});
+    // `file_name` is proposed inside the start folder.
+    QString save_file(QWidget* parent, const QString& title, const QString& file_name,
+                      const QString& filter, const StartHint& hint = {});
+    QString choose_folder(QWidget* parent, const QString& title, const StartHint& hint = {});
+    // The last folders used, kept between runs when `folders` has a store.
+    void set_start_folders(StartFolders folders) { folders_ = std::move(folders); }
 
     // A local folder or file opened with the desktop's handler; false when that failed.
     virtual bool open_path(const QString& path) = 0;
@@ -51,6 +60,18 @@ public:
     // Shows an address that came from the network and asks whether to open it; true
     // when the user agreed.
     virtual bool confirm_link(QWidget* parent, const QString& url) = 0;
+
+protected:
+    // The choosers themselves, given the folder to open in (for a save, the whole
+    // proposed path).
+    virtual QString ask_open_file(QWidget* parent, const QString& title, const QString& start,
+                                  const QString& filter) = 0;
+    virtual QString ask_save_file(QWidget* parent, const QString& title, const QString& proposed,
+                                  const QString& filter) = 0;
+    virtual QString ask_folder(QWidget* parent, const QString& title, const QString& start) = 0;
+
+private:
+    StartFolders folders_;
 };
 
 // Qt's standard boxes and dialogs, and QDesktopServices.
@@ -61,13 +82,18 @@ public:
     UpdateChoice ask_update(QWidget* parent, const UpdateOffer& offer) override;
     void show_message(QWidget* parent, MessageKind kind, const QString& title,
                       const QString& text) override;
-    QString open_file(QWidget* parent, const QString& title, const QString& filter) override;
-    QString save_file(QWidget* parent, const QString& title, const QString& proposed,
-                      const QString& filter) override;
-    QString choose_folder(QWidget* parent, const QString& title, const QString& start) override;
+    void show_details(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                      const QString& details) override;
     bool open_path(const QString& path) override;
     bool open_url(const QString& url) override;
     bool confirm_link(QWidget* parent, const QString& url) override;
+
+protected:
+    QString ask_open_file(QWidget* parent, const QString& title, const QString& start,
+                          const QString& filter) override;
+    QString ask_save_file(QWidget* parent, const QString& title, const QString& proposed,
+                          const QString& filter) override;
+    QString ask_folder(QWidget* parent, const QString& title, const QString& start) override;
 };
 
 }  // namespace vf

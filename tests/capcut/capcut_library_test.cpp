@@ -39,29 +39,43 @@ protected:
 
 TEST_F(TemplateManagerTest, FirstValidTemplateBecomesTheDefault) {
     auto m = manager();
-    const std::string bad = invalid("bad"), first = valid("first"), second = valid("second");
-    EXPECT_EQ(m.add_template(bad).status, TEMPLATE_INVALID);
-    EXPECT_EQ(default_, "");
-    EXPECT_FALSE(m.has_valid_default());
+    const std::string first = valid("first"), second = valid("second");
     EXPECT_EQ(m.add_template(first + "/").status, TEMPLATE_OK);
     EXPECT_EQ(m.add_template(second).status, TEMPLATE_OK);
     EXPECT_EQ(m.add_template(first).status, TEMPLATE_OK);  // listed once
     EXPECT_EQ(default_, first);
-    EXPECT_EQ(m.template_paths(), (std::vector<std::string>{bad, first, second}));
-    EXPECT_EQ(saves_, 4);
+    EXPECT_EQ(m.template_paths(), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(saves_, 3);
     EXPECT_TRUE(m.has_valid_default());
     const auto infos = m.templates();
-    ASSERT_EQ(infos.size(), 3u);
-    EXPECT_EQ(infos[1].path, first);
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].path, first);
 
     m.remove_template(first);
     EXPECT_EQ(default_, "");
-    EXPECT_EQ(m.template_paths(), (std::vector<std::string>{bad, second}));
+    EXPECT_EQ(m.template_paths(), (std::vector<std::string>{second}));
     EXPECT_FALSE(m.default_template());
-    m.set_default(bad);
-    EXPECT_EQ(default_, bad);
+    EXPECT_EQ(saves_, 4);
+}
+
+TEST_F(TemplateManagerTest, AFolderThatFailsValidationIsNotListed) {
+    auto m = manager();
+    const std::string good = valid("0429");
+    const std::string broken = invalid("copy/0429");
+    const std::string gone = (temp_ / "nowhere").string();
+    EXPECT_EQ(m.add_template(good).status, TEMPLATE_OK);
+    for (const std::string& refused : {broken, gone}) {
+        const TemplateInfo info = m.add_template(refused);
+        EXPECT_NE(info.status, TEMPLATE_OK) << refused;
+        EXPECT_FALSE(info.report.errors().empty()) << "the caller can say why";
+    }
+    EXPECT_EQ(m.template_paths(), std::vector<std::string>{good});
+    EXPECT_EQ(default_, good);
+    EXPECT_EQ(saves_, 1) << "a refusal changes no settings";
+    // Chosen explicitly as the default, a broken folder is listed: the user asked for it.
+    m.set_default(broken);
+    EXPECT_EQ(m.template_paths(), (std::vector<std::string>{good, broken}));
     EXPECT_FALSE(m.has_valid_default());
-    EXPECT_EQ(saves_, 6);
 }
 
 TEST_F(TemplateManagerTest, SetDefaultListsANewFolder) {
@@ -108,9 +122,11 @@ timespec modify_time(const struct stat& st) {
 #endif
 
 // A template with everything a copy could lose: a hidden file, links to a file and a
-// folder, an unfamiliar folder, binary bytes, odd permissions and old time stamps.
+// folder, an unfamiliar folder, binary bytes, odd permissions and old time stamps; and
+// the lock CapCut leaves in a draft it has open, which a copy must not carry.
 fs::path unusual_template(const TempFolder& temp) {
     const fs::path dir = test::copy_own_draft(temp, "template");
+    test::write_file(dir / ".draft_note", "kept");
     test::write_file(dir / ".locked", "");
     test::write_file(dir / "matting" / "a" / "mask.bin", std::string("\0\x01\xff\r\n", 5));
     fs::create_symlink("draft_meta_info.json", dir / "meta_link.json");
@@ -134,6 +150,7 @@ TEST(ProjectCloner, CopiesEveryFileWithTimesPermissionsAndLinks) {
     size_t files = 0;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        if (entry.path().filename() == ".locked") continue;
         const fs::path copy = target / entry.path().lexically_relative(source);
         const struct stat a = stat_of(entry.path()), b = stat_of(copy);
         if (!entry.is_directory(ec) || entry.is_symlink()) {
@@ -149,7 +166,9 @@ TEST(ProjectCloner, CopiesEveryFileWithTimesPermissionsAndLinks) {
         }
     }
     EXPECT_GE(files, 12u);
-    EXPECT_EQ(count_files(target), count_files(source));
+    EXPECT_TRUE(fs::is_regular_file(target / ".draft_note"));
+    EXPECT_FALSE(fs::exists(target / ".locked"));
+    EXPECT_EQ(count_files(target), count_files(source) - 1);
 }
 
 TEST(ProjectCloner, RefusesTargetsItMustNotTouch) {

@@ -323,9 +323,10 @@ TEST_F(DraftRulesTest, TemplateCheckNamesTheMediaTheExportWouldMiss) {
     EXPECT_EQ(info.status, TEMPLATE_INVALID);
     ASSERT_EQ(info.report.errors().size(), 1u);
     EXPECT_EQ(info.report.errors()[0].code, "PV_ASSET");
+    // CapCut's placeholder for the draft folder is shown as the folder itself.
     EXPECT_EQ(info.report.errors()[0].message,
-              "Missing asset file for audios material 'music.mp3': " + TOKEN +
-                  "/Resources/local/music.mp3");
+              "Missing asset file for audios material 'music.mp3': " +
+                  (dir / "Resources/local/music.mp3").string());
 }
 
 TEST(TemplateCheck, AgreesWithTheExportOnRealDrafts) {

@@ -51,15 +51,16 @@ TEST_P(DialogScreenshots, StoryBuilder) {
 
 TEST_P(DialogScreenshots, TemplateManager) {
     ConfigManager config(temp_ / "config");
+    // A folder listed earlier that is no draft now: the library refuses to add one.
+    write_file(temp_ / "Tatil" / "notes.txt", "not a draft");
+    config.config().capcut_templates.push_back((temp_ / "Tatil").string());
     TemplateManager manager(TemplateSettings{config.config().capcut_templates,
                                              config.config().capcut_default_template, [] {}});
     manager.add_template(copy_own_draft(temp_, "Kanal şablonu").string());
-    write_file(temp_ / "Tatil" / "notes.txt", "not a draft");
-    manager.add_template((temp_ / "Tatil").string());
     TemplateManagerDialog dialog(manager, prompts_);
     auto* table = child<QTableWidget>(dialog, "templateTable");
     ASSERT_EQ(table->rowCount(), 2);
-    table->selectRow(1);
+    table->selectRow(0);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text() == "Project Name", !turkish());
     save_screenshot(dialog, name("template_manager"));
 }

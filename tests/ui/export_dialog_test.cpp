@@ -129,7 +129,7 @@ TEST_F(ExportDialogTest, ExportsTheSampleProjectAndOpensAndReportsIt) {
     EXPECT_EQ(entries(out_), std::vector<std::string>{"Deniz Feneri_test"});
     EXPECT_TRUE(fs::is_regular_file(exported / "draft_info.json") ||
                 fs::is_regular_file(exported / "draft_content.json"));
-    EXPECT_TRUE(log_text(*dialog).contains(QString::fromUtf8("başarıyla tamamlandı")));
+    EXPECT_TRUE(log_text(*dialog).contains(QString("Export to CapCut completed successfully!")));
     EXPECT_TRUE(log_text(*dialog).contains(QString::fromStdString(exported.string())));
     EXPECT_TRUE(child<QProgressBar>(*dialog, "exportProgress")->isVisibleTo(dialog.get()));
     EXPECT_EQ(snapshot(draft), before);
@@ -169,7 +169,7 @@ TEST_P(RefusedTemplateTest, ShowsTheFindingsWritesNothingAndLeavesTheTemplate) {
     EXPECT_FALSE(run_export(*dialog));
 
     const QString log = log_text(*dialog);
-    EXPECT_TRUE(log.contains(QString::fromUtf8("AKTARIM BAŞARISIZ"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("EXPORT FAILED"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QString("[ERROR] ") + GetParam().expected_code)) << log.toStdString();
     EXPECT_TRUE(entries(out_).empty());
     EXPECT_EQ(snapshot(draft), before);
@@ -289,7 +289,7 @@ TEST_F(CancelTest, CancellingHalfwayLeavesNoDraftNoWorkFolderAndTheTemplateUntou
     EXPECT_EQ(snapshot(draft), before);
     const QString log = log_text(*dialog);
     EXPECT_TRUE(log.contains("Export cancelled")) << log.toStdString();
-    EXPECT_FALSE(log.contains(QString::fromUtf8("AKTARIM BAŞARISIZ"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromUtf8("EXPORT FAILED"))) << log.toStdString();
     EXPECT_FALSE(child<QWidget>(*dialog, "cancelExportButton")->isEnabled());
     EXPECT_FALSE(child<QWidget>(*dialog, "openFolderButton")->isEnabled());
     EXPECT_TRUE(child<QWidget>(*dialog, "buildButton")->isEnabled());

@@ -14,6 +14,7 @@ struct PromptLog {
         MessageKind kind;
         QString title;
         QString text;
+        QString details;  // behind the box's "Details" button
     };
     // Answers, taken in order; none left answers Cancel, No, Later or a cancelled chooser.
     std::deque<UnsavedAnswer> unsaved_answers;
@@ -21,6 +22,7 @@ struct PromptLog {
     std::deque<UpdateChoice> update_answers;
     std::deque<QString> file_answers;  // for open, save and folder choosers, in order
     std::deque<bool> link_answers;
+    bool desktop_opens = true;  // false: as on a machine with no browser or file manager
     // What was asked and shown.
     QStringList questions;        // titles of questions asked
     std::vector<Box> boxes;       // every message box
@@ -49,29 +51,36 @@ public:
     }
     void show_message(QWidget*, MessageKind kind, const QString& title,
                       const QString& text) override {
-        log_.boxes.push_back({kind, title, text});
+        log_.boxes.push_back({kind, title, text, QString()});
     }
-    QString open_file(QWidget*, const QString& title, const QString&) override {
-        return file(title, QString());
-    }
-    QString save_file(QWidget*, const QString& title, const QString& proposed,
-                      const QString&) override {
-        return file(title, proposed);
-    }
-    QString choose_folder(QWidget*, const QString& title, const QString& start) override {
-        return file(title, start);
+    void show_details(QWidget*, MessageKind kind, const QString& title, const QString& text,
+                      const QString& details) override {
+        log_.boxes.push_back({kind, title, text, details});
     }
     bool open_path(const QString& path) override {
         log_.opened.push_back(path);
-        return true;
+        return log_.desktop_opens;
     }
     bool open_url(const QString& url) override {
         log_.opened.push_back(url);
-        return true;
+        return log_.desktop_opens;
     }
     bool confirm_link(QWidget*, const QString& url) override {
         log_.links_shown << url;
         return take(log_.link_answers, false);
+    }
+
+protected:
+    QString ask_open_file(QWidget*, const QString& title, const QString& start,
+                          const QString&) override {
+        return file(title, start);
+    }
+    QString ask_save_file(QWidget*, const QString& title, const QString& proposed,
+                          const QString&) override {
+        return file(title, proposed);
+    }
+    QString ask_folder(QWidget*, const QString& title, const QString& start) override {
+        return file(title, start);
     }
 
 private:

@@ -186,17 +186,18 @@ TEST_P(GuideImages, WindowAndDialogsOnTheSampleProject) {
     chooser.reject();
 
     TempFolder temp;
+    // A folder listed earlier that is no draft now: the library refuses to add one.
+    write_file(temp / "Notes" / "notes.txt", "not a draft");
+    context_->config().capcut_templates.push_back((temp / "Notes").string());
     TemplateManager manager(TemplateSettings{context_->config().capcut_templates,
                                              context_->config().capcut_default_template, [] {}});
     const fs::path draft = copy_own_draft(
         temp, language.code == std::string("tr") ? "Kanal şablonu" : "Channel template");
     manager.add_template(draft.string());
-    write_file(temp / "Notes" / "notes.txt", "not a draft");
-    manager.add_template((temp / "Notes").string());
     {
         TemplateManagerDialog dialog(manager, window_->prompts(), window_.get());
         dialog.show();
-        dialog.findChild<QTableWidget*>("templateTable")->selectRow(0);
+        dialog.findChild<QTableWidget*>("templateTable")->selectRow(1);
         save(dialog, language, "template-manager");
     }
 

@@ -54,6 +54,33 @@ TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
     EXPECT_TRUE(log_.opened[0].endsWith("/indir/fenzo-egitim.html"));
 }
 
+TEST_F(HelpActionsTest, GuideOpensInTheInterfaceLanguageInTheViewer) {
+    const fs::path turkish = root() / "tree/docs/kilavuz/index.html";
+    const fs::path english = root() / "tree/docs/kilavuz/en/index.html";
+    write_file(turkish, "<html></html>");
+    std::vector<fs::path> shown;
+    const HelpActions help({root() / "resources", root() / "tree"}, root() / "home", prompts_,
+                           [&](QWidget*, const fs::path& page) { shown.push_back(page); });
+    help.open_user_guide(nullptr);  // English asked, none shipped: the Turkish guide
+    write_file(english, "<html></html>");
+    help.open_user_guide(nullptr);
+    set_language("tr");
+    help.open_user_guide(nullptr);
+    set_language("en");
+    EXPECT_EQ(shown, (std::vector<fs::path>{turkish, english, turkish}));
+    EXPECT_TRUE(log_.opened.empty()) << "nothing goes to the desktop";
+    EXPECT_TRUE(log_.boxes.empty());
+}
+
+TEST_F(HelpActionsTest, TutorialWithoutABrowserGivesTheAddressToCopy) {
+    log_.desktop_opens = false;
+    actions().open_tutorial(nullptr);
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_EQ(log_.boxes[0].details, QString::fromUtf8(TUTORIAL_URL));
+    EXPECT_TRUE(log_.boxes[0].text.startsWith("No web browser opened this address."));
+    EXPECT_TRUE(log_.boxes[0].text.endsWith(QString::fromUtf8(TUTORIAL_URL)));
+}
+
 TEST_F(HelpActionsTest, TheSampleIsPreparedOnceAndReused) {
     EXPECT_EQ(actions().prepare_sample(nullptr), std::nullopt);
     ASSERT_EQ(log_.boxes.size(), 1u);

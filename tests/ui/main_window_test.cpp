@@ -291,7 +291,7 @@ TEST(MainWindow, RecoveryOfferOpensTheAutosaveOrClearsTheLock) {
         prompts.yes_no_answers = {accept};
         auto context = AppContext::create_in(config);
         MainWindow window(*context, nullptr, std::make_unique<test::FakePrompts>(prompts));
-        window.check_recovery();
+        EXPECT_EQ(window.check_recovery(), accept);
         ASSERT_EQ(prompts.questions, QStringList{"Recover project"});
         EXPECT_EQ(window.controller().project().paths.story.has_value(), accept);
         EXPECT_EQ(window.controller().dirty(), accept);
@@ -323,9 +323,17 @@ TEST(MainWindow, LanguageChoiceIsStoredAndAnnouncedOnce) {
     w.window->action_registry().get(ActionId::LanguageTurkish)->trigger();
     EXPECT_EQ(w.context->config().language, "tr");
     ASSERT_EQ(w.prompts.boxes.size(), 1u);
-    EXPECT_EQ(w.prompts.boxes.front().title, "Language");
-    EXPECT_TRUE(w.prompts.boxes.front().text.startsWith("Restart"));
-    EXPECT_EQ(current_language(), "en");  // the running interface keeps its language
+    // Told in the language just chosen, while the running interface keeps its own.
+    const auto turkish = [](const char* english) {
+        return QString::fromStdString(turkish_table().at(english));
+    };
+    EXPECT_EQ(w.prompts.boxes.front().title, turkish("Language"));
+    EXPECT_EQ(w.prompts.boxes.front().text,
+              turkish("Restart the application to apply the language change."));
+    EXPECT_EQ(current_language(), "en");
+    w.window->action_registry().get(ActionId::LanguageEnglish)->trigger();
+    ASSERT_EQ(w.prompts.boxes.size(), 2u);
+    EXPECT_EQ(w.prompts.boxes.back().text, "Restart the application to apply the language change.");
 }
 
 TEST(MainWindow, TurkishInterfaceAndBuildMessagePrefixes) {

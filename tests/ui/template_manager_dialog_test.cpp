@@ -75,14 +75,17 @@ TEST_F(TemplateManagerDialogTest, AddsRevalidatesAndRemovesTemplates) {
     EXPECT_EQ(stored().capcut_templates, std::vector<std::string>{good.string()});
     EXPECT_EQ(stored().capcut_default_template, good.string());
 
-    // A folder that is not a draft is listed as invalid with its findings, and the
+    // A folder that is not a draft is refused with its findings and never listed; the
     // default stays where it was.
     add(holiday);
     EXPECT_TRUE(chosen.isEmpty());
-    EXPECT_EQ(cell(holiday, 7), "INVALID");
-    EXPECT_EQ(cell(holiday, 1), QString::fromUtf8("—"));
-    EXPECT_TRUE(details().startsWith(QString::fromStdString("Path: " + holiday.string())));
-    EXPECT_TRUE(details().contains("[ERROR] TPL_")) << details().toStdString();
+    EXPECT_EQ(child<QTableWidget>(*dialog_, "templateTable")->rowCount(), 1);
+    EXPECT_EQ(stored().capcut_templates, std::vector<std::string>{good.string()});
+    ASSERT_EQ(log_.boxes.size(), 1u);
+    EXPECT_EQ(log_.boxes[0].title, "Template validation failed");
+    EXPECT_TRUE(log_.boxes[0].text.contains(QString::fromStdString(holiday.string())));
+    EXPECT_TRUE(log_.boxes[0].details.contains("[ERROR] TPL_"))
+        << log_.boxes[0].details.toStdString();
 
     add(other);
     EXPECT_TRUE(chosen.isEmpty()) << "a second valid template does not replace the default";
@@ -94,21 +97,26 @@ TEST_F(TemplateManagerDialogTest, AddsRevalidatesAndRemovesTemplates) {
     EXPECT_FALSE(cell(good, 0).contains(QString::fromUtf8("★")));
     EXPECT_EQ(stored().capcut_default_template, other.string());
 
-    // Revalidating notices a template that broke since it was added.
+    // Revalidating notices a template that broke since it was added; its details lead
+    // with the summary and keep every finding.
     write_file(good / "draft_info.json", "{ not json");
     EXPECT_EQ(cell(good, 7), "OK") << "the table answers from the cache until revalidated";
     click(*dialog_, "revalidateButton");
     EXPECT_EQ(cell(good, 7), "INVALID");
     EXPECT_EQ(cell(other, 7), "OK");
+    EXPECT_EQ(cell(good, TemplateManagerDialog::FOLDER_COLUMN),
+              QString::fromStdString(temp_.path().string()));
+    select(good);
+    EXPECT_TRUE(details().startsWith(QString::fromStdString("Path: " + good.string())));
+    EXPECT_TRUE(details().contains("[ERROR] TPL_JSON")) << details().toStdString();
 
     select(other);
     click(*dialog_, "removeTemplateButton");
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.takeFirst().front().toString(), QString());
     EXPECT_EQ(stored().capcut_default_template, "");
-    EXPECT_EQ(stored().capcut_templates,
-              (std::vector<std::string>{good.string(), holiday.string()}));
-    EXPECT_EQ(child<QTableWidget>(*dialog_, "templateTable")->rowCount(), 2);
+    EXPECT_EQ(stored().capcut_templates, std::vector<std::string>{good.string()});
+    EXPECT_EQ(child<QTableWidget>(*dialog_, "templateTable")->rowCount(), 1);
     EXPECT_TRUE(fs::is_regular_file(other / "draft_meta_info.json")) << "removing never deletes";
 }
 

@@ -36,18 +36,20 @@ QString shortest_number(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// The two outcome lines stay Turkish whatever the interface language: they are the
-// wording the program's users know from its earlier releases.
+// The outcome lines; their texts go through t(), the Turkish ones being the wording the
+// program's users know from its earlier releases.
 const char* SUCCESS_HTML =
     "<br><div style='color: #2ecc71; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
-    "Capcut'a aktarım başarıyla tamamlandı! 🚀</div><div style='color: #8a8d99; font-size: "
-    "12px; margin-top: 4px;'><b>Yol:</b> {}</div>";
+    "{} 🚀</div><div style='color: #8a8d99; font-size: 12px; margin-top: 4px;'><b>{}</b> {}"
+    "</div>";
 const char* CANCELLED_HTML =
     "<br><div style='color: #e6a23c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
     "%1</div>";
 const char* FAILURE_HTML =
     "<br><div style='color: #e74c3c; font-weight: bold; font-size: 15px; margin-top: 8px;'>"
-    "AKTARIM BAŞARISIZ — geçerli bir proje üretilemedi.</div>";
+    "{}</div>";
+const char* EXPORT_SUCCEEDED = "Export to CapCut completed successfully!";
+const char* EXPORT_FAILED = "EXPORT FAILED — no valid project could be produced.";
 
 // The gaps the export will close, said before it runs so that the change is the user's to
 // see: a draft never differs from the window without warning.
@@ -286,7 +288,7 @@ void CapCutExportDialog::append_plain(const QString& line) {
 
 void CapCutExportDialog::browse() {
     const QString chosen = prompts_.choose_folder(
-        this, t(QStringLiteral("Choose export destination")), folder_edit_->text());
+        this, t(QStringLiteral("Choose export destination")), {"export", {folder_edit_->text()}});
     if (!chosen.isEmpty()) folder_edit_->setText(chosen);
 }
 
@@ -362,9 +364,10 @@ void CapCutExportDialog::on_finished(const ExportResult& result) {
                                                "output folder."))
                                   .toHtmlEscaped()));
     } else if (result.success) {
-        log_->append(qs(fmt::format(fmt::runtime(SUCCESS_HTML), html_escape(result.output_dir))));
+        log_->append(qs(fmt::format(fmt::runtime(SUCCESS_HTML), t(EXPORT_SUCCEEDED), t("Path:"),
+                                    html_escape(result.output_dir))));
     } else {
-        log_->append(qs(FAILURE_HTML));
+        log_->append(qs(fmt::format(fmt::runtime(FAILURE_HTML), t(EXPORT_FAILED))));
     }
     open_button_->setEnabled(!result.output_dir.empty() &&
                              QFileInfo(qs(result.output_dir)).isDir());
@@ -381,10 +384,10 @@ void CapCutExportDialog::open_export_folder() {
 
 void CapCutExportDialog::save_debug_report() {
     if (!result_ || !result_->debug_report) return;
-    const QString proposed =
-        QDir(folder_edit_->text().trimmed()).filePath(QStringLiteral("capcut_debug_report.html"));
-    const QString path = prompts_.save_file(this, t(QStringLiteral("Save debug report")), proposed,
-                                            t(QStringLiteral("HTML files (*.html)")));
+    const QString path = prompts_.save_file(this, t(QStringLiteral("Save debug report")),
+                                            QStringLiteral("capcut_debug_report.html"),
+                                            t(QStringLiteral("HTML files (*.html)")),
+                                            {"debug_report", {folder_edit_->text().trimmed()}});
     if (path.isEmpty()) return;
     try {
         DebugReporter().save_html(*result_->debug_report, path.toStdString());

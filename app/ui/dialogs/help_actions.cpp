@@ -17,8 +17,28 @@ QString tr_text(const char* english) {
 
 }  // namespace
 
-HelpActions::HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts)
-    : where_(std::move(where)), home_(std::move(home)), prompts_(prompts) {}
+void open_web_address(UserPrompts& prompts, QWidget* parent, const QString& url) {
+    if (prompts.open_url(url)) return;
+    get_logger("velnor-fenzo.ui")->warn("No browser opened {}", url.toStdString());
+    prompts.show_details(
+        parent, MessageKind::Information, tr_text("Web page"),
+        tr_text("No web browser opened this address. Copy it into your browser:") + "\n\n" + url,
+        url);
+}
+
+std::filesystem::path guide_page_for_language(const std::filesystem::path& index,
+                                              const std::string& language) {
+    if (language == "tr") return index;
+    const std::filesystem::path page = index.parent_path() / language / index.filename();
+    return first_existing_file({page}).value_or(index);
+}
+
+HelpActions::HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts,
+                         PageViewer viewer)
+    : where_(std::move(where)),
+      home_(std::move(home)),
+      prompts_(prompts),
+      viewer_(std::move(viewer)) {}
 
 void HelpActions::open_or_inform(QWidget* parent, const std::optional<std::filesystem::path>& file,
                                  const char* title, const char* missing_text) const {
@@ -26,13 +46,18 @@ void HelpActions::open_or_inform(QWidget* parent, const std::optional<std::files
         prompts_.inform(parent, tr_text(title), tr_text(missing_text));
         return;
     }
+    if (viewer_) {
+        viewer_(parent, *file);
+        return;
+    }
     if (!prompts_.open_path(QString::fromStdString(file->string())))
         get_logger("velnor-fenzo.ui")->warn("The desktop could not open {}", file->string());
 }
 
 void HelpActions::open_user_guide(QWidget* parent) const {
-    open_or_inform(parent, find_user_guide(where_), "User Guide",
-                   "The user guide is included in installed builds.");
+    auto guide = find_user_guide(where_);
+    if (guide) guide = guide_page_for_language(*guide, current_language());
+    open_or_inform(parent, guide, "User Guide", "The user guide is included in installed builds.");
 }
 
 void HelpActions::open_notices(QWidget* parent) const {
@@ -40,9 +65,8 @@ void HelpActions::open_notices(QWidget* parent) const {
                    "License notices are included in installed builds.");
 }
 
-void HelpActions::open_tutorial(QWidget*) const {
-    if (!prompts_.open_url(QString::fromUtf8(TUTORIAL_URL)))
-        get_logger("velnor-fenzo.ui")->warn("The desktop could not open {}", TUTORIAL_URL);
+void HelpActions::open_tutorial(QWidget* parent) const {
+    open_web_address(prompts_, parent, QString::fromUtf8(TUTORIAL_URL));
 }
 
 void HelpActions::show_about(QWidget* parent, const QIcon* icon) const {

@@ -3,6 +3,7 @@
 // them: each finds its file, opens it or tells the user why it cannot.
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,11 +15,26 @@ class QWidget;
 
 namespace vf {
 
+// Opens a web address in the browser; when none opens it, says so and gives the address
+// to copy.
+void open_web_address(UserPrompts& prompts, QWidget* parent, const QString& url);
+
+// The guide's page in `language` beside the Turkish `index` ("en/index.html" for English),
+// or `index` itself when that language has no page.
+std::filesystem::path guide_page_for_language(const std::filesystem::path& index,
+                                              const std::string& language);
+
 class HelpActions {
 public:
-    // `home`: the user's home folder (the sample is copied into its Documents folder).
-    HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts);
+    // Shows a shipped page (the guide, the notices) to the user.
+    using PageViewer = std::function<void(QWidget* parent, const std::filesystem::path& page)>;
 
+    // `home`: the user's home folder (the sample is copied into its Documents folder).
+    // Without `viewer`, pages are handed to the desktop's own handler.
+    HelpActions(ResourceLocations where, std::filesystem::path home, UserPrompts& prompts,
+                PageViewer viewer = {});
+
+    // The guide in the interface's language.
     void open_user_guide(QWidget* parent) const;
     void open_notices(QWidget* parent) const;
     void open_tutorial(QWidget* parent) const;
@@ -36,6 +52,7 @@ private:
     ResourceLocations where_;
     std::filesystem::path home_;
     UserPrompts& prompts_;
+    PageViewer viewer_;
 };
 
 }  // namespace vf

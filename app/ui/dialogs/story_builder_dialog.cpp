@@ -58,10 +58,7 @@ std::string scene_list_csv(const std::vector<StoryScene>& scenes) {
 
 StoryBuilderDialog::StoryBuilderDialog(UserPrompts& prompts, const QString& start_folder,
                                        QWidget* parent)
-    : QDialog(parent),
-      start_folder_(start_folder.isEmpty() ? QDir::home().filePath(QStringLiteral("Documents"))
-                                           : start_folder),
-      prompts_(prompts) {
+    : QDialog(parent), start_folder_(start_folder), prompts_(prompts) {
     setWindowTitle(t(QString::fromUtf8(TITLE)));
     resize(980, 700);
     build_layout();
@@ -219,9 +216,10 @@ void StoryBuilderDialog::save() {
                               : t(QStringLiteral("The text has no words to make scenes of.")));
         return;
     }
-    const QString proposed = QDir(start_folder_).filePath(QStringLiteral("story.txt"));
-    const QString path = prompts_.save_file(this, t(QStringLiteral("Save story.txt")), proposed,
-                                            t(QStringLiteral("story (*.txt)")));
+    const QString path = prompts_.save_file(
+        this, t(QStringLiteral("Save story.txt")), QStringLiteral("story.txt"),
+        t(QStringLiteral("story (*.txt)")),
+        {"story", {start_folder_}, QDir::home().filePath(QStringLiteral("Documents"))});
     if (path.isEmpty()) return;
     if (!write_files(path)) return;
     if (use_box_->isChecked()) emit storySaved(path);

@@ -27,7 +27,8 @@ std::string scene_list_csv(const std::vector<StoryScene>& scenes);
 class StoryBuilderDialog : public QDialog {
     Q_OBJECT
 public:
-    // `start_folder`: where saving starts; empty for the user's Documents folder.
+    // `start_folder`: where saving starts; empty for the folder of the last story saved,
+    // else the user's Documents folder.
     explicit StoryBuilderDialog(UserPrompts& prompts, const QString& start_folder = {},
                                 QWidget* parent = nullptr);
 

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "capcut/template_manager.h"
 #include "i18n/i18n.h"
 #include "ui/dialogs/export_texts.h"
+#include "ui/dialogs/validation_text.h"
 #include "ui/qt_strings.h"
 #include "utils/log.h"
 #include "utils/path_rules.h"
@@ -42,13 +45,22 @@ QTableWidgetItem* item(const QString& text) {
     return cell;
 }
 
+// "~/Desktop/drafts" rather than the home folder spelt out.
+QString home_relative(const QString& folder) {
+    const QString home = QDir::homePath();
+    if (folder == home) return QStringLiteral("~");
+    if (folder.startsWith(home + '/')) return QStringLiteral("~") + folder.mid(home.size());
+    return QDir::toNativeSeparators(folder);
+}
+
 }  // namespace
 
 const QStringList TemplateManagerDialog::COLUMNS = {
     QStringLiteral("Project Name"), QStringLiteral("CapCut Version"),
     QStringLiteral("Resolution"),   QStringLiteral("FPS"),
     QStringLiteral("Aspect"),       QStringLiteral("Last Modified"),
-    QStringLiteral("Size"),         QStringLiteral("Status")};
+    QStringLiteral("Size"),         QStringLiteral("Status"),
+    QStringLiteral("Folder")};
 
 TemplateManagerDialog::TemplateManagerDialog(TemplateManager& manager, UserPrompts& prompts,
                                              QWidget* parent)
@@ -79,8 +91,9 @@ void TemplateManagerDialog::build_layout() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < COLUMNS.size(); ++column)
+    for (int column = 1; column < FOLDER_COLUMN; ++column)
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(FOLDER_COLUMN, QHeaderView::Stretch);
     layout->addWidget(table_, 1);
 
     details_ = new QPlainTextEdit(this);
@@ -141,6 +154,10 @@ void TemplateManagerDialog::_reload(bool revalidate) {
         auto* status = item(qs(info.status));
         status->setForeground(QBrush(QColor(info.status == TEMPLATE_OK ? "#3fa66a" : "#e06c60")));
         table_->setItem(row, 7, status);
+        // Two templates may carry one name; where each lives tells them apart.
+        auto* folder = item(home_relative(QFileInfo(qs(info.path)).absolutePath()));
+        folder->setToolTip(qs(info.path));
+        table_->setItem(row, FOLDER_COLUMN, folder);
     }
     if (!keep.isEmpty()) select_path(keep);
     show_details();
@@ -170,20 +187,26 @@ void TemplateManagerDialog::show_details() {
     }
     const TemplateInfo info = manager_.info_for(path.toStdString(), false);
     QStringList lines{t(QStringLiteral("Path: ")) + path, qs(info.report.summary())};
-    for (const auto& issue : info.report.issues) lines << qs(issue.text());
+    if (!info.report.ok()) lines << validation_summary(info.report) << QString();
+    lines << validation_details(info.report);
     details_->setPlainText(lines.join('\n'));
 }
 
 void TemplateManagerDialog::add_template() {
-    const QString folder = prompts_.choose_folder(
-        this, t(QStringLiteral("Select CapCut project folder")), qs(default_drafts_dir()));
+    const QString folder =
+        prompts_.choose_folder(this, t(QStringLiteral("Select CapCut project folder")),
+                               {"template", {}, qs(default_drafts_dir())});
     if (folder.isEmpty()) return;
     const TemplateInfo info = manager_.add_template(folder.toStdString());
+    if (info.status != TEMPLATE_OK) {
+        show_refused_template(prompts_, this, info);
+        return;
+    }
     get_logger("velnor-fenzo.ui")->info("Template added: {} ({})", info.path, info.status);
     _reload(false);
     select_path(qs(info.path));
     const auto default_path = manager_.default_template(false);
-    if (info.status == TEMPLATE_OK && default_path && same_path(default_path->path, info.path))
+    if (default_path && same_path(default_path->path, info.path))
         emit templateChosen(qs(info.path));
 }
 

@@ -19,6 +19,8 @@ class TemplateManagerDialog : public QDialog {
 public:
     // Column headings in English, in order; shown translated.
     static const QStringList COLUMNS;
+    // The last column: the folder each template lives in.
+    static constexpr int FOLDER_COLUMN = 8;
 
     TemplateManagerDialog(TemplateManager& manager, UserPrompts& prompts,
                           QWidget* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "images/image_discovery.h"
 #include "models/project.h"
 #include "models/statistics.h"
+#include "shell/start_folders.h"
 
 namespace vf {
 
@@ -80,6 +81,8 @@ void ExplorerPanel::update_from_project(const Project& project, const Statistics
     slot(KIND_AUDIO)->set_path(optional_path(paths.audio));
     slot(KIND_IMAGES)
         ->set_path(optional_path(paths.images_dir), counted(project.images.size(), "images"));
+    const QStringList places = project_places(project);
+    for (FileSlot* input : slots_) input->set_project_places(places);
     fill(missing_, stats.missing_image_names);
     fill(unused_, stats.unused_image_names);
     tabs_->setTabText(0, t(QString("Missing")) + QString(" (%1)").arg(stats.images_missing));

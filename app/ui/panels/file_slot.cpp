@@ -53,6 +53,7 @@ FileSlot::FileSlot(InputKind kind, const QString& title, UserPrompts& prompts, Q
 
 void FileSlot::set_path(const std::optional<QString>& path, const QString& detail) {
     set_ = path.has_value();
+    path_ = path.value_or(QString());
     if (set_) {
         QString text = last_component(*path);
         if (!detail.isEmpty()) text += "  (" + detail + ")";
@@ -82,9 +83,13 @@ void FileSlot::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
     const QString title = kind_ == KIND_IMAGES ? t(QString("Choose images folder"))
                                                : t(QString("Choose")) + ": " + title_;
+    // The slot's own file first, then the project's places, then the last folder used for
+    // this kind of input.
+    const StartHint hint{QString::fromUtf8(input_kind_name(kind_).data()),
+                         QStringList{path_} + project_places_};
     const QString chosen = kind_ == KIND_IMAGES
-                               ? prompts_.choose_folder(this, title, QString())
-                               : prompts_.open_file(this, title, file_filter(kind_));
+                               ? prompts_.choose_folder(this, title, hint)
+                               : prompts_.open_file(this, title, file_filter(kind_), hint);
     if (!chosen.isEmpty())
         emit fileSelected(QString::fromUtf8(input_kind_name(kind_).data()), chosen);
 }

@@ -20,6 +20,8 @@ public:
     FileSlot(InputKind kind, const QString& title, UserPrompts& prompts, QWidget* parent = nullptr);
 
     void set_path(const std::optional<QString>& path, const QString& detail = {});
+    // Where the chooser opens when this slot has no file yet: the project's other places.
+    void set_project_places(const QStringList& places) { project_places_ = places; }
     InputKind kind() const { return kind_; }
     QString value_text() const;
     bool is_set() const { return set_; }
@@ -37,6 +39,8 @@ private:
     QString title_;
     QLabel* value_ = nullptr;
     bool set_ = false;
+    QString path_;
+    QStringList project_places_;
     UserPrompts& prompts_;
 };
 

@@ -117,10 +117,13 @@ QList<QAction*> ActionRegistry::all() const {
 }
 
 QString ActionRegistry::tooltip(const QAction& action) {
-    const QString text = action.iconText();
+    return action.iconText() + shortcut_suffix(action);
+}
+
+QString shortcut_suffix(const QAction& action) {
     const QList<QKeySequence> keys = action.shortcuts();
-    if (keys.isEmpty()) return text;
-    return text + " (" + keys.front().toString(QKeySequence::NativeText) + ")";
+    if (keys.isEmpty()) return {};
+    return " (" + keys.front().toString(QKeySequence::NativeText) + ")";
 }
 
 }  // namespace vf

@@ -77,4 +77,7 @@ private:
     std::array<QAction*, ACTION_COUNT> actions_{};
 };
 
+// " (Ctrl+E)": the action's first shortcut as a tooltip shows it; empty without one.
+QString shortcut_suffix(const QAction& action);
+
 }  // namespace vf

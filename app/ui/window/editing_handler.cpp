@@ -177,7 +177,11 @@ const Clip* EditingHandler::selected_clip() const {
 }
 
 std::optional<std::string> EditingHandler::choose_image() {
-    const QString picked = prompts_.open_file(&window_, t(QString("Choose image")), image_filter());
+    // The project's image folder first: that is where the replacement usually is.
+    const auto& images = controller_.project().paths.images_dir;
+    const QString picked = prompts_.open_file(
+        &window_, t(QString("Choose image")), image_filter(),
+        {"image", images ? QStringList{QString::fromStdString(*images)} : QStringList{}});
     if (picked.isEmpty()) return std::nullopt;
     const std::string key =
         register_picked_image(controller_.project().images, picked.toStdString());

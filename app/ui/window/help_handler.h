@@ -2,6 +2,8 @@
 // The Help menu and the ways to a first project: the user guide, tutorial, About box and
 // licenses, the welcome window, the sample project and the story builder.
 #include <QObject>
+#include <QPointer>
+#include <filesystem>
 #include <memory>
 
 class QMainWindow;
@@ -12,6 +14,7 @@ class ActionRegistry;
 class BuildHandler;
 class ConfigManager;
 class HelpActions;
+class HelpViewer;
 class PlaybackController;
 class ProjectController;
 class ProjectHandler;
@@ -38,6 +41,8 @@ public:
     void on_open_demo();
 
 private:
+    void show_page(const std::filesystem::path& page);
+
     QMainWindow& window_;
     std::unique_ptr<HelpActions> help_;
     ConfigManager& config_manager_;
@@ -46,6 +51,7 @@ private:
     ProjectHandler& project_;
     BuildHandler& build_;
     UserPrompts& prompts_;
+    QPointer<HelpViewer> viewer_;
 };
 
 }  // namespace vf

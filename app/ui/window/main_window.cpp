@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 
 #include "audio/video_frames.h"
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
+#include "i18n/qt_translation.h"
 #include "images/image_cache.h"
 #include "models/project.h"
 #include "preview/playback_controller.h"
@@ -43,6 +46,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
       config_(context.config()),
       prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()),
       settings_(ORG_NAME, APP_NAME) {
+    // Qt's own choosers remember their folders between runs; scripted ones do not.
+    if (!prompts)
+        prompts_->set_start_folders(StartFolders(std::make_unique<QSettings>(ORG_NAME, APP_NAME)));
     controller_ = new ProjectController(context_, this);
     playback_ = new PlaybackController(this);
     // Video scene clips show their first frame, decoded on the cache's own threads.
@@ -54,7 +60,6 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent, std::unique_ptr<Use
                          [this] { context_.config_manager->save(); }});
 
     setWindowTitle(QString::fromUtf8(APP_NAME) + QString::fromUtf8(" \u2014 ") + PUBLISHER);
-    resize(1440, 900);
     setDockNestingEnabled(true);
 
     build_central_area();
@@ -99,21 +104,33 @@ void MainWindow::build_central_area() {
 }
 
 QDockWidget* MainWindow::add_dock(const char* title, QWidget* panel, Qt::DockWidgetArea area,
-                                  const char* object_name) {
+                                  const char* object_name, DockFit fit) {
     auto* dock = new QDockWidget(t(QString(title)), this);
     dock->setObjectName(object_name);
-    dock->setWidget(panel);
+    if (fit == DockFit::Scroll) {
+        // A panel of fields and labels would otherwise hold the dock at the width of its
+        // longest text, and the docks together at more than a laptop's screen.
+        auto* scroll = new QScrollArea(dock);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setWidget(panel);
+        dock->setWidget(scroll);
+    } else {
+        dock->setWidget(panel);
+    }
     addDockWidget(area, dock);
     return dock;
 }
 
 void MainWindow::build_docks() {
     explorer_ = new ExplorerPanel(*prompts_, this);
-    explorer_dock_ =
-        add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock");
+    explorer_dock_ = add_dock("Project Explorer", explorer_, Qt::LeftDockWidgetArea, "explorerDock",
+                              DockFit::Scroll);
 
     statistics_ = new StatisticsPanel(this);
-    stats_dock_ = add_dock("Statistics", statistics_, Qt::RightDockWidgetArea, "statsDock");
+    stats_dock_ =
+        add_dock("Statistics", statistics_, Qt::RightDockWidgetArea, "statsDock", DockFit::Scroll);
     search_ = new SearchPanel(this);
     search_dock_ = add_dock("Search", search_, Qt::RightDockWidgetArea, "searchDock");
     splitDockWidget(stats_dock_, search_dock_, Qt::Vertical);
@@ -124,6 +141,9 @@ void MainWindow::build_docks() {
     console_dock_ = add_dock("Console", console_, Qt::BottomDockWidgetArea, "consoleDock");
     tabifyDockWidget(inspector_dock_, console_dock_);
     inspector_dock_->raise();
+    // Room for a few rows of matches however the window is resized.
+    inspector_dock_->setMinimumHeight(INSPECTOR_MIN_HEIGHT);
+    resizeDocks({explorer_dock_, stats_dock_}, {SIDE_DOCK_WIDTH, SIDE_DOCK_WIDTH}, Qt::Horizontal);
 }
 
 void MainWindow::create_handlers() {
@@ -150,11 +170,41 @@ void MainWindow::create_handlers() {
                                           *project_, *build_, prompts);
 }
 
+QString MainWindow::screen_key() const {
+    const QScreen* current = screen();
+    const QSize size = current ? current->availableGeometry().size() : QSize();
+    return QString("%1x%2").arg(size.width()).arg(size.height());
+}
+
+void MainWindow::fit_to_screen() {
+    const QScreen* current = screen();
+    if (!current) return;
+    const QRect room = current->availableGeometry();
+    resize(QSize(PREFERRED_WIDTH, PREFERRED_HEIGHT).boundedTo(room.size()));
+    move(room.topLeft() + QPoint((room.width() - width()) / 2, (room.height() - height()) / 2));
+}
+
+// The layout is kept per screen size: one arranged for a large monitor does not fit a
+// laptop, and the laptop's should not be lost by a session at the desk.
 void MainWindow::restore_window_state() {
-    const QVariant geometry = settings_.value("geometry");
+    fit_to_screen();
+    const QString key = screen_key();
+    const QVariant geometry = settings_.value("geometry/" + key);
     if (geometry.typeId() == QMetaType::QByteArray) restoreGeometry(geometry.toByteArray());
-    const QVariant state = settings_.value("windowState");
-    if (state.typeId() == QMetaType::QByteArray) restoreState(state.toByteArray());
+    const QVariant state = settings_.value("windowState/" + key);
+    if (state.typeId() == QMetaType::QByteArray && restoreState(state.toByteArray())) return;
+    if (width() < PREFERRED_WIDTH) stack_side_docks();
+}
+
+// On a laptop two side columns leave the timeline too narrow to work in: the statistics
+// and the search become tabs beside the explorer, one column on the left.
+void MainWindow::stack_side_docks() {
+    addDockWidget(Qt::LeftDockWidgetArea, stats_dock_);
+    addDockWidget(Qt::LeftDockWidgetArea, search_dock_);
+    tabifyDockWidget(explorer_dock_, stats_dock_);
+    tabifyDockWidget(stats_dock_, search_dock_);
+    explorer_dock_->raise();
+    resizeDocks({explorer_dock_}, {SIDE_DOCK_WIDTH}, Qt::Horizontal);
 }
 
 void MainWindow::give_timeline_context() {
@@ -166,8 +216,8 @@ QString MainWindow::waveform_label() const {
     return build_->waveform_label();
 }
 
-void MainWindow::check_recovery() {
-    project_->check_recovery();
+bool MainWindow::check_recovery() {
+    return project_->check_recovery();
 }
 
 void MainWindow::open_path(const QString& path) {
@@ -200,8 +250,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     image_cache_->shutdown(BuildHandler::WAIT_WAVEFORM_MS);
     controller_->autosave().stop();
     controller_->autosave().clear_lock();
-    settings_.setValue("geometry", saveGeometry());
-    settings_.setValue("windowState", saveState());
+    settings_.setValue("geometry/" + screen_key(), saveGeometry());
+    settings_.setValue("windowState/" + screen_key(), saveState());
     context_.config_manager->save();
     console_->detach();
     event->accept();
@@ -293,8 +343,12 @@ void MainWindow::on_language_changed(const QString& code) {
     if (code.toStdString() == config_.language) return;
     config_.language = code.toStdString();
     context_.config_manager->save();
-    prompts_->inform(this, t(QString("Language")),
-                     t(QString("Restart the application to apply the language change.")));
+    // Said in the language chosen: that is the one the user now expects to read.
+    const auto in_chosen = [&code](const char* english) {
+        return QString::fromStdString(translate_to(code.toStdString(), english));
+    };
+    prompts_->inform(this, in_chosen("Language"),
+                     in_chosen("Restart the application to apply the language change."));
 }
 
 void MainWindow::show_config_problem() {

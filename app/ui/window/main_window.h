@@ -43,14 +43,20 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int WAIT_BUILD_MS = 5000;
+    // The window's size on a screen that has room for it; a smaller screen gets all of
+    // its available area instead.
+    static constexpr int PREFERRED_WIDTH = 1440;
+    static constexpr int PREFERRED_HEIGHT = 900;
+    static constexpr int SIDE_DOCK_WIDTH = 260;
+    static constexpr int INSPECTOR_MIN_HEIGHT = 150;
 
     // Without `prompts`, Qt's own boxes and dialogs.
     explicit MainWindow(AppContext& context, QWidget* parent = nullptr,
                         std::unique_ptr<UserPrompts> prompts = nullptr);
     ~MainWindow() override;
 
-    // Start-up entry points.
-    void check_recovery();
+    // Start-up entry points. check_recovery: true when a recovered project was opened.
+    bool check_recovery();
     void open_path(const QString& path);
     // The welcome dialog: at start-up when the settings ask for it, or always when forced.
     void show_welcome(bool force = false);
@@ -88,8 +94,13 @@ private:
     // Construction.
     void build_central_area();
     void build_docks();
+    enum class DockFit { Panel, Scroll };
     QDockWidget* add_dock(const char* title, QWidget* panel, Qt::DockWidgetArea area,
-                          const char* object_name);
+                          const char* object_name, DockFit fit = DockFit::Panel);
+    void fit_to_screen();
+    void stack_side_docks();
+    // The saved layout's settings key for the current screen's size ("1366x768").
+    QString screen_key() const;
     void create_handlers();
     void restore_window_state();
     void give_timeline_context();

@@ -11,6 +11,7 @@
 #include "preview/playback_controller.h"
 #include "shell/app_info.h"
 #include "shell/config.h"
+#include "shell/start_folders.h"
 #include "ui/user_prompts.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
@@ -87,7 +88,9 @@ void ProjectHandler::on_new() {
 
 void ProjectHandler::on_open() {
     if (!confirm_discard()) return;
-    const QString path = prompts_.open_file(&window_, t(QString("Open project")), project_filter());
+    const QString path = prompts_.open_file(
+        &window_, t(QString("Open project")), project_filter(),
+        {"project", project_places(controller_.project(), controller_.project_path())});
     if (!path.isEmpty()) open_path(path);
 }
 
@@ -133,8 +136,9 @@ void ProjectHandler::on_save() {
 }
 
 void ProjectHandler::on_save_as() {
-    const QString path =
-        prompts_.save_file(&window_, t(QString("Save project")), "timeline.json", project_filter());
+    const QString path = prompts_.save_file(
+        &window_, t(QString("Save project")), "timeline.json", project_filter(),
+        {"project", project_places(controller_.project(), controller_.project_path())});
     if (path.isEmpty()) return;
     if (save_to(path.toStdString())) update_title();
 }
@@ -167,15 +171,17 @@ void ProjectHandler::restore_project_window_state() {
         window_.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
 }
 
-void ProjectHandler::check_recovery() {
+bool ProjectHandler::check_recovery() {
     const auto pending = controller_.autosave().pending_recovery();
-    if (!pending) return;
+    if (!pending) return false;
     const QString text =
         t(QString(RECOVER_SESSION_QUESTION)) + "\n" + QString::fromStdString(*pending);
-    if (prompts_.ask_yes_no(&window_, t(QString("Recover project")), text))
+    if (prompts_.ask_yes_no(&window_, t(QString("Recover project")), text)) {
         open_path(QString::fromStdString(*pending));
-    else
-        controller_.autosave().clear_lock();
+        return true;
+    }
+    controller_.autosave().clear_lock();
+    return false;
 }
 
 }  // namespace vf

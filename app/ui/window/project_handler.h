@@ -33,7 +33,8 @@ public:
     void on_save_as();
     void open_path(const QString& path);
     // Offers the autosave of a session that ended without closing, once at start-up.
-    void check_recovery();
+    // True when the user took it and the recovered project is open.
+    bool check_recovery();
     // True when nothing unsaved is lost: saved, discarded, or nothing to save.
     bool confirm_discard();
     void rebuild_recent_menu();

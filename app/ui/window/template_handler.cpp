@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "capcut/draft_cloner.h"
 #include "capcut/template_manager.h"
 #include "controllers/project_controller.h"
 #include "i18n/i18n.h"
@@ -12,6 +13,7 @@
 #include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/render_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
+#include "ui/dialogs/validation_text.h"
 #include "ui/user_prompts.h"
 #include "ui/window/action_registry.h"
 #include "utils/log.h"
@@ -76,7 +78,8 @@ void TemplateHandler::reload_default_template() {
 
 void TemplateHandler::on_select_template() {
     const QString folder =
-        prompts_.choose_folder(&window_, t(QString("Select CapCut project folder")), QString());
+        prompts_.choose_folder(&window_, t(QString("Select CapCut project folder")),
+                               {"template", {}, QString::fromStdString(default_drafts_dir())});
     if (folder.isEmpty()) return;
     const TemplateInfo info = templates_.add_template(folder.toStdString());
     if (info.status == TEMPLATE_OK) {
@@ -84,14 +87,7 @@ void TemplateHandler::on_select_template() {
         window_.statusBar()->showMessage(
             t(QString("CapCut template set: ")) + QString::fromStdString(info.name), 5000);
     } else {
-        QStringList errors;
-        for (const auto& issue : info.report.errors()) {
-            if (errors.size() == 12) break;
-            errors << QString::fromStdString(issue.text());
-        }
-        prompts_.warn(&window_, t(QString("Template validation failed")),
-                      t(QString("This folder is not a usable CapCut template:")) + "\n\n" +
-                          errors.join("\n"));
+        show_refused_template(prompts_, &window_, info);
     }
     update_export_enabled();
 }

@@ -87,6 +87,8 @@ void build_toolbar(QMainWindow& window, const ActionRegistry& actions, WindowBar
     window.addToolBar(Qt::TopToolBarArea, bar);
 
     bars.build_button = add_button(bar, "BUILD TIMELINE", "buildButton");
+    bars.build_button->setToolTip(
+        t(QString("Place every image on the narration where its scene is spoken")));
     bars.cancel_build_button = new QPushButton(t(QString("Cancel")), bar);
     bars.cancel_build_button->setToolTip(ActionRegistry::tooltip(*actions.get(A::CancelBuild)));
     bars.cancel_build_slot = bar->addWidget(bars.cancel_build_button);
@@ -98,7 +100,11 @@ void build_toolbar(QMainWindow& window, const ActionRegistry& actions, WindowBar
     bar->addActions(actions.get({A::Undo, A::Redo}));
     bar->addSeparator();
     bars.template_button = add_button(bar, "Choose Template");
+    bars.template_button->setToolTip(t(QString("Choose the CapCut template the export copies")));
     bars.export_button = add_button(bar, "EXPORT TO CAPCUT", "buildButton");
+    // The button does what the menu action does; its tip names the same shortcut.
+    bars.export_button->setToolTip(t(QString("Write the timeline into a new CapCut draft")) +
+                                   shortcut_suffix(*actions.get(A::ExportCapCut)));
 
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
