@@ -142,9 +142,13 @@ QString RenderDialog::output_path() const {
 }
 
 void RenderDialog::on_browse() {
+    // The field's file first; without one, the last folder a video was rendered into.
+    const QString current = output_path();
+    const QString name =
+        current.isEmpty() ? QStringLiteral("video.mp4") : QFileInfo(current).fileName();
     const QString chosen =
-        prompts_.save_file(this, t(QStringLiteral("Render Video")), output_path(),
-                           t(QStringLiteral("MP4 video (*.mp4)")));
+        prompts_.save_file(this, t(QStringLiteral("Render Video")), name,
+                           t(QStringLiteral("MP4 video (*.mp4)")), StartHint("video", {current}));
     if (!chosen.isEmpty()) output_->setText(chosen);
 }
 
