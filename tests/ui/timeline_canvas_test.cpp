@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -342,6 +344,25 @@ TEST_F(TimelineCanvasTest, DoubleClickAsksToReplaceAndAVanishedSelectionIsCleare
     EXPECT_TRUE(canvas->selected_id().empty());
     ASSERT_EQ(selection.count(), 1);
     EXPECT_EQ(selection.at(0).at(0).toString(), QString());
+}
+
+// Hovering a clip names its scene, picture, times and score; the empty track between
+// clips takes the tip away again.
+TEST_F(TimelineCanvasTest, HoveringAClipTellsItsSceneImageAndTimes) {
+    const auto hover = [&](double t) {
+        const QPoint at(x_of(t), Y_CLIP);
+        QHelpEvent event(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas.get(), &event);
+    };
+    hover(3);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    for (const char* part : {"Scene 2", "2.png", "0:00:02.000", "0:00:04.000", "87.4", "Alt"})
+        EXPECT_TRUE(tip.contains(part)) << part << " in " << tip.toStdString();
+    hover(7);
+    EXPECT_TRUE(QToolTip::text().contains("3.png"));
+    hover(5);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 TEST_F(TimelineCanvasTest, PaintsEachLayerInItsPlace) {

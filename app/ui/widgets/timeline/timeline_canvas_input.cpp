@@ -1,16 +1,19 @@
 // The timeline canvas's input: mouse, wheel, gesture, keys and the context menu become
 // selection, seeking, scrolling, zooming, clip drags and edit requests.
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "i18n/i18n.h"
 #include "timeline/edit_guards.h"
+#include "ui/widgets/timeline/clip_tooltip.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 
 namespace vf {
@@ -175,6 +178,17 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 bool TimelineCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const ClipHit hit =
+            drag_ == DragKind::None ? clip_at_pos(help->pos().x(), help->pos().y()) : ClipHit{};
+        if (hit)
+            QToolTip::showText(help->globalPos(),
+                               clip_tooltip(clips()[static_cast<std::size_t>(hit.index)]), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
