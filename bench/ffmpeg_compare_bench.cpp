@@ -21,16 +21,11 @@
 
 #include "audio/media_decoder.h"
 #include "audio/video_reader.h"
+#include "run_tool.h"
 
 namespace {
 
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + " failed: " + p.readAll().toStdString());
-}
+using vf::bench::run_tool;
 
 QString bench_file(const char* name) {
     const QString folder = QDir::temp().filePath("vf-ffmpeg-compare");

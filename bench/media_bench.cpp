@@ -24,17 +24,12 @@
 #include "audio/media_decoder.h"
 #include "audio/wav_file.h"
 #include "audio/waveform_loader.h"
+#include "run_tool.h"
 #include "speech/transcriber.h"
 
 namespace {
 
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + " failed: " + p.readAll().toStdString());
-}
+using vf::bench::run_tool;
 
 // Sentences from a small grammar, so that the story reads naturally enough for the
 // recognizer while never repeating itself exactly.

@@ -21,6 +21,7 @@
 
 #include "audio/media_backend.h"
 #include "render/renderer.h"
+#include "run_tool.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ constexpr int STILLS = 12;
 constexpr double STILL_SECONDS = 5.0;
 constexpr double VIDEO_SECONDS = 10.0;
 
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + " failed: " + p.readAll().toStdString());
-}
+using vf::bench::run_tool;
 
 QString media_dir() {
     const QString dir = QDir::temp().filePath(QStringLiteral("vf-render-bench"));

@@ -110,12 +110,8 @@ void TemplateHandler::on_export_capcut() {
         update_export_enabled();
         return;
     }
+    if (!has_timeline()) return;
     const Project& project = controller_.project();
-    if (project.timeline.clips.empty()) {
-        prompts_.warn(&window_, t(QString("Empty timeline")),
-                      t(QString("Build the timeline before exporting.")));
-        return;
-    }
     const std::string name = project_display_name(controller_.project_path(), project.paths.story,
                                                   project.paths.images_dir, project.paths.audio);
     const std::string backups = (config_manager_.config_dir() / "template_backups").string();
@@ -123,13 +119,17 @@ void TemplateHandler::on_export_capcut() {
     dialog.exec();
 }
 
+// Export and render both need clips; without them the user is told what to do first.
+bool TemplateHandler::has_timeline() {
+    if (!controller_.project().timeline.clips.empty()) return true;
+    prompts_.warn(&window_, t(QString("Empty timeline")),
+                  t(QString("Build the timeline before exporting.")));
+    return false;
+}
+
 void TemplateHandler::on_render_video() {
+    if (!has_timeline()) return;
     const Project& project = controller_.project();
-    if (project.timeline.clips.empty()) {
-        prompts_.warn(&window_, t(QString("Empty timeline")),
-                      t(QString("Build the timeline before exporting.")));
-        return;
-    }
     const std::string name = project_display_name(controller_.project_path(), project.paths.story,
                                                   project.paths.images_dir, project.paths.audio);
     RenderDialog dialog(project, QString::fromStdString(name), config_manager_.config(), prompts_,

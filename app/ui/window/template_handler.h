@@ -40,6 +40,8 @@ public:
     void on_render_video();
 
 private:
+    bool has_timeline();
+
     QMainWindow& window_;
     TemplateManager& templates_;
     ProjectController& controller_;
