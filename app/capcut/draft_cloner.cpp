@@ -111,15 +111,25 @@ void add_files(zip_t* archive, const fs::path& folder, const fs::path& archive_p
 
 }  // namespace
 
-std::size_t count_files(const fs::path& folder) {
+namespace {
+
+// Files below the folder, lock files only when `with_locks`.
+std::size_t count_files_below(const fs::path& folder, bool with_locks) {
     std::size_t count = 0;
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        if (!it->is_directory(type_ec)) ++count;
+        if (it->is_directory(type_ec)) continue;
+        if (with_locks || !is_capcut_lock(it->path().filename())) ++count;
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t count_files(const fs::path& folder) {
+    return count_files_below(folder, true);
 }
 
 fs::path DraftCloner::clone(const fs::path& template_dir, const fs::path& target_dir,
@@ -140,7 +150,8 @@ fs::path DraftCloner::clone(const fs::path& template_dir, const fs::path& target
     } catch (const fs::filesystem_error& e) {
         throw CloneError(std::string("Clone failed: ") + e.what());
     }
-    const std::size_t expected = count_files(source);
+    // Lock files are left behind on purpose.
+    const std::size_t expected = count_files_below(source, false);
     const std::size_t copied = count_files(target);
     if (copied != expected)
         throw CloneError("Clone incomplete: " + std::to_string(copied) + "/" +

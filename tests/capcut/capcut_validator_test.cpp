@@ -59,9 +59,6 @@ TEST(ProjectValidator, OurDraftIsCleanApartFromFoldersCapCutNeverWrites) {
 }
 
 TEST(ProjectValidator, ReportsEachDefect) {
-    const std::string still =
-        "##_draftpath_placeholder_0E685133-18CE-45ED-8CB8-2904A212EC80_##"
-        "/Resources/local/still.png";
     struct Case {
         std::function<void(Json&)> change;
         std::string finding;
@@ -131,9 +128,14 @@ TEST(ProjectValidator, ReportsEachDefect) {
     TempFolder temp;
     const fs::path dir = test::copy_own_draft(temp);
     fs::remove(dir / "Resources/local/still.png");
-    EXPECT_TRUE(
-        has(DraftValidator().validate(dir),
-            "[ERROR] PV_ASSET: Missing asset file for videos material 'still.png': " + still));
+    // CapCut's placeholder for the draft folder is shown as the folder it stands for.
+    const ValidationReport report = DraftValidator().validate(dir);
+    const std::string missing = (dir / "Resources/local/still.png").string();
+    EXPECT_TRUE(has(report,
+                    "[ERROR] PV_ASSET: Missing asset file for videos material "
+                    "'still.png': " +
+                        missing))
+        << dump_issues(report);
 }
 
 TEST(ProjectValidator, StopsEarlyOnFoldersAndDocuments) {
