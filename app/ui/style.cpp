@@ -58,7 +58,10 @@ QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: 
 QAbstractSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 4px; }
 QAbstractSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 4px; }
 QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: @SELECTION; }
-/* The arrows are left to the style, which draws them as triangles in the palette's text colour; a border-drawn triangle comes out as a bar. */
+QAbstractSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-bottom: 5px solid @TEXT; }
+QAbstractSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 5px solid @TEXT; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { border-bottom-color: @TEXT_DIM; }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { border-top-color: @TEXT_DIM; }
 QLineEdit:focus, QComboBox:focus, QAbstractSpinBox:focus { border-color: @ACCENT; }
 QComboBox QAbstractItemView { background: @BG_PANEL; border: 1px solid @BORDER; selection-background-color: @SELECTION; }
 QTableView, QListWidget, QTreeWidget, QPlainTextEdit { background: @BG_PANEL; border: 1px solid @BORDER; alternate-background-color: #2a2c33; selection-background-color: @SELECTION; selection-color: white; }
