@@ -221,11 +221,15 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     EXPECT_TRUE(validation.ok()) << validation.summary();
     EXPECT_FALSE(has_code(result.report, "AR_AUDIO"));  // every version here gets narration
 
-    // Every file the export does not own is the template's, byte for byte; new files are
-    // only the project's media.
+    // Every file the export does not own is the template's, byte for byte, except CapCut's
+    // lock file, which stays behind; new files are only the project's media.
     const auto template_files = files_below(template_dir);
     for (const std::string& rel : template_files) {
         if (owned.count(rel)) continue;
+        if (fs::path(rel).filename() == ".locked") {
+            EXPECT_FALSE(fs::exists(out / rel)) << rel;
+            continue;
+        }
         ASSERT_TRUE(fs::is_regular_file(out / rel)) << rel;
         EXPECT_EQ(read_file(out / rel), read_file(template_dir / rel)) << rel;
     }

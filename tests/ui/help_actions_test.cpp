@@ -55,8 +55,8 @@ TEST_F(HelpActionsTest, OpensShippedFilesOrSaysWhyNot) {
 }
 
 TEST_F(HelpActionsTest, GuideOpensInTheInterfaceLanguageInTheViewer) {
-    const fs::path turkish = root() / "tree/docs/kilavuz/index.html";
-    const fs::path english = root() / "tree/docs/kilavuz/en/index.html";
+    const fs::path turkish = root() / "tree/kilavuz/index.html";
+    const fs::path english = root() / "tree/kilavuz/en/index.html";
     write_file(turkish, "<html></html>");
     std::vector<fs::path> shown;
     const HelpActions help({root() / "resources", root() / "tree"}, root() / "home", prompts_,

@@ -70,7 +70,7 @@ TEST(InspectorRefresh, OneChangedMatchUpdatesItsRowOnly) {
     project.matches.push_back(added);
     panel.refresh_subtitle(5);
     EXPECT_EQ(changed.ranges.back(), (std::pair<int, int>{5, 5}));
-    EXPECT_EQ(rows->index(5, MatchTableModel::SceneColumn).data().toString(), "Scene 2");
+    EXPECT_EQ(rows->index(5, MatchTableModel::Status).data(MatchTableModel::STATUS_ROLE), "MANUAL");
     EXPECT_EQ(proxy->rowCount(), 1);
 
     // An index no row has changes nothing.
