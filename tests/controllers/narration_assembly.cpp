@@ -10,6 +10,7 @@
 
 #include "audio/media_decoder.h"
 #include "audio/wav_file.h"
+#include "support/run_tool.h"
 #include "support/test_support.h"
 
 namespace vf::test {
@@ -19,16 +20,6 @@ namespace fs = std::filesystem;
 constexpr int RATE = 16000;
 constexpr double LEAD_IN = 0.5;      // silence before the first scene
 constexpr double INNER_PAUSE = 1.4;  // a dramatic stop inside a scene, longer than any break
-
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ASSERT_TRUE(p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-                p.exitCode() == 0)
-        << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-        << p.readAll().toStdString();
-}
 
 std::vector<std::string> split_on_bar(const std::string& text) {
     std::vector<std::string> out;

@@ -18,6 +18,7 @@
 #include "speech/recognizer_lexicon.h"
 #include "speech/recognizer_pauses.h"
 #include "speech/recognizer_script.h"
+#include "support/run_tool.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -30,14 +31,7 @@ std::vector<std::string> split_words(const std::string& text) {
     return out;
 }
 
-void run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ASSERT_TRUE(p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-                p.exitCode() == 0)
-        << program.toStdString() << ": " << p.readAll().toStdString();
-}
+using vf::test::run_tool;
 
 // ---------------------------------------------------------------- script text
 
