@@ -17,11 +17,6 @@
 
 namespace vf {
 
-// The narration check stays off until it lists departures reliably: on generated
-// narrations it names about two in three of the words added or dropped and a few that
-// were not, too noisy for the review queue. With it on, departures reach the subtitles,
-// the "Needs review" queue, the explanation pane and the command line's build summary.
-constexpr bool LIST_NARRATION_DEPARTURES = false;
 namespace fs = std::filesystem;
 
 namespace {
@@ -276,11 +271,11 @@ BuildResult BuildWorker::run_normal() {
     report("Parsing subtitles...", 8);
     result.subtitles = srt_parser_.parse_file(subtitle_path);
     log()->info("Parsed {} subtitle blocks", result.subtitles.size());
-    // Blocks are numbered in file order, as the transcriber wrote them.
-    if (LIST_NARRATION_DEPARTURES)
-        for (Subtitle& sub : result.subtitles)
-            if (sub.index >= 0 && static_cast<size_t>(sub.index) < departures.size())
-                sub.departures = departures[static_cast<size_t>(sub.index)];
+    // Blocks are numbered in file order, as the transcriber wrote them. Departures reach
+    // the "Needs review" queue, the explanation pane and the command line's summary.
+    for (Subtitle& sub : result.subtitles)
+        if (sub.index >= 0 && static_cast<size_t>(sub.index) < departures.size())
+            sub.departures = departures[static_cast<size_t>(sub.index)];
     if (!srt_parser_.skipped_blocks.empty()) {
         result.warnings.push_back(std::to_string(srt_parser_.skipped_blocks.size()) +
                                   " subtitle block(s) skipped (bad timestamp), e.g. '" +

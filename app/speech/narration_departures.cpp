@@ -1,6 +1,8 @@
 #include "speech/narration_departures.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace vf {
@@ -11,6 +13,9 @@ constexpr double ADDED_SPEECH = 0.3;
 // Script words given less than this share of their reading time were not said.
 constexpr double DROPPED_SHARE = 0.35;
 constexpr double SECONDS_PER_LETTER = 0.065;
+// A word heard mostly in a pause is the recognizer filling the quiet with what the
+// script expects there.
+constexpr double SPOKEN_SHARE = 0.5;
 
 double speech_in(const std::vector<TimeSpan>& pauses, double from, double to) {
     double quiet = 0.0;
@@ -45,10 +50,18 @@ std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segmen
 // and some speech: no script word but enough speech means words were added there;
 // script words with almost no speech for them were dropped. Script words with about
 // their reading time of speech were said and misheard, and are no departure.
+//
+// A listed departure that was not made costs the user more than one missed, so added
+// speech counts only between words the recognizer placed in runs of two or more: a lone
+// placed word amid misheard ones is as likely a neighbour's sound given the script's
+// spelling. And a word added before a scene's first word, said with a comma pause, is
+// often heard as that first word itself; speech after a pause behind the first word is
+// then taken for the real first word, and the addition for what came before it (a
+// recognizer that knows only the script hears an opener as the sentence's first word).
 std::vector<std::vector<ScriptDeparture>> narration_departures(
     const ScriptText& script, const std::vector<RecognizedWord>& words,
     const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
-    const std::vector<TimedText>& segments) {
+    const std::vector<TimedText>& segments, double duration) {
     std::vector<std::vector<ScriptDeparture>> out(segments.size());
     size_t next_piece = 0;
     for (size_t s = 0; s < segments.size(); ++s) {
@@ -56,13 +69,24 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         if (!piece) continue;
         next_piece = *piece + 1;
         const WordRange range = script.pieces[*piece].words;
+        const size_t past_range = range.first + range.count;
+        const auto heard_as_written = [&](size_t k) {
+            if (k < range.first || k >= past_range || match[k] == NO_MATCH) return false;
+            const RecognizedWord& w = words[static_cast<size_t>(match[k])];
+            return w.text == script.words[k] &&
+                   speech_in(pauses, w.start, w.end) >= SPOKEN_SHARE * (w.end - w.start);
+        };
         std::vector<size_t> placed;
-        for (size_t k = range.first; k < range.first + range.count; ++k)
-            if (match[k] != NO_MATCH &&
-                words[static_cast<size_t>(match[k])].text == script.words[k])
-                placed.push_back(k);
+        for (size_t k = range.first; k < past_range; ++k)
+            if (heard_as_written(k)) placed.push_back(k);
         if (placed.empty()) continue;
+        // A placed word with a placed neighbour on the side away from the gap.
+        const auto anchored_before = [&](size_t k) {
+            return k > range.first && heard_as_written(k - 1);
+        };
+        const auto anchored_after = [&](size_t k) { return heard_as_written(k + 1); };
         auto& found = out[s];
+        const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
                                    ScriptDeparture::Kind added, const std::string& anchor) {
             const double speech = speech_in(pauses, from, to);
@@ -73,20 +97,36 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});
             }
         };
-        const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
-        check_gap(range.first, placed.front(), segments[s].start, time_of(placed.front()).start,
-                  ScriptDeparture::Kind::added_before, script.words[placed.front()]);
-        for (size_t i = 1; i < placed.size(); ++i)
-            check_gap(placed[i - 1] + 1, placed[i], time_of(placed[i - 1]).end,
-                      time_of(placed[i]).start, ScriptDeparture::Kind::added_after,
-                      script.words[placed[i - 1]]);
+        const double start = segments[s].start;
+        const size_t first = placed.front();
+        if (first > range.first || anchored_after(first))
+            check_gap(range.first, first, start, time_of(first).start,
+                      ScriptDeparture::Kind::added_before, script.words[first]);
+        for (size_t i = 1; i < placed.size(); ++i) {
+            const size_t before = placed[i - 1];
+            const size_t after = placed[i];
+            const double from = time_of(before).end;
+            const double to = time_of(after).start;
+            if (after == before + 1) {
+                const bool opener = before == range.first;
+                if (!(opener || anchored_before(before)) || !anchored_after(after)) continue;
+                if (opener && speech_in(pauses, from, to) >= ADDED_SPEECH) {
+                    found.push_back({ScriptDeparture::Kind::added_before, script.words[before]});
+                    continue;
+                }
+            }
+            check_gap(before + 1, after, from, to, ScriptDeparture::Kind::added_after,
+                      script.words[before]);
+        }
         // Words added after a piece's last word lie past its end, before the next piece.
-        const double after =
-            s + 1 < segments.size()
-                ? segments[s + 1].start
-                : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end);
-        check_gap(placed.back() + 1, range.first + range.count, time_of(placed.back()).end, after,
-                  ScriptDeparture::Kind::added_after, script.words[placed.back()]);
+        const size_t last = placed.back();
+        const double end = std::min(
+            duration, s + 1 < segments.size()
+                          ? segments[s + 1].start
+                          : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
+        if (last + 1 < past_range || anchored_before(last))
+            check_gap(last + 1, past_range, time_of(last).end, end,
+                      ScriptDeparture::Kind::added_after, script.words[last]);
     }
     return out;
 }

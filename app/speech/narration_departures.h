@@ -23,10 +23,11 @@ struct ScriptDeparture {
 };
 
 // For each subtitle segment (as script_segments made them, in order), its departures.
-// match is the alignment the segments were timed with.
+// match is the alignment the segments were timed with; duration is the narration's
+// length in seconds.
 std::vector<std::vector<ScriptDeparture>> narration_departures(
     const ScriptText& script, const std::vector<RecognizedWord>& words,
     const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
-    const std::vector<TimedText>& segments);
+    const std::vector<TimedText>& segments, double duration);
 
 }  // namespace vf

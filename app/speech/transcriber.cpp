@@ -116,7 +116,9 @@ std::string AudioTranscriber::transcribe(std::span<const float> samples, const s
     } else {
         const auto match = align_narration(script, words, pauses);
         segments = script_segments(script, words, pauses, match);
-        departures_ = narration_departures(script, words, pauses, match, segments);
+        departures_ =
+            narration_departures(script, words, pauses, match, segments,
+                                 static_cast<double>(samples.size()) / WHISPER_SAMPLE_RATE);
     }
     std::string srt;
     int number = 0;

@@ -16,8 +16,7 @@ struct SceneReading {
     // What the narrator says; "|" marks a long pause inside the scene.
     std::string spoken;
     double pause_after;  // silence before the next scene
-    // How the spoken words depart from the script, as the narration check should name
-    // them (it is off while it misses some and adds others; see build_worker.cpp):
+    // How the spoken words depart from the script, as the narration check names them:
     // "added_before:<first word heard as written>", "added_after:<word before the
     // addition>", "dropped:<words>"; "changed:<words>" for words said differently.
     std::vector<std::string> departures = {};

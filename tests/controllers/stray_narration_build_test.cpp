@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -106,11 +107,23 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
     const test::Assembled a = test::assemble_narration(c, dir.path().toStdString());
     if (HasFatalFailure()) return;
 
+    // Transcription is timed on its own, as processor time: the machine may be shared.
+    double transcribe_cpu_seconds = 0.0;
+    BuildServices services;
+    services.transcribe = [&, inner = BuildServices::default_transcribe()](
+                              const std::string& audio, const auto& progress, const auto& cancelled,
+                              const std::string& script) {
+        const std::clock_t before = std::clock();
+        Transcription t = inner(audio, progress, cancelled, script);
+        transcribe_cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+        return t;
+    };
     QElapsedTimer clock;
     clock.start();
-    BuildWorker worker({a.story.string(), "", a.images.string(), a.audio.string()}, {});
+    BuildWorker worker({a.story.string(), "", a.images.string(), a.audio.string()}, services);
     const BuildResult r = worker.execute();
     const double build_seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    EXPECT_LT(transcribe_cpu_seconds / a.seconds, 0.15);
 
     ASSERT_EQ(r.timeline.clips.size(), c.scenes.size());
     std::vector<double> errors;
@@ -122,6 +135,25 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
                               << ", spoken from " << a.starts[i];
         errors.push_back(error);
     }
+    std::vector<std::string> listed;
+    for (const Subtitle& sub : r.subtitles)
+        for (const auto& d : sub.departures) listed.push_back(d.kind + ":" + d.words);
+    std::vector<std::string> made;
+    for (const auto& scene : c.scenes)
+        made.insert(made.end(), scene.departures.begin(), scene.departures.end());
+    // Every listed departure was made, in the order made: one listed that was not made
+    // costs the user more than one missed. Words said differently are not listed, as
+    // they cannot be told from words misheard.
+    size_t found = 0;
+    auto next_made = made.begin();
+    for (const std::string& d : listed) {
+        const auto at = std::find(next_made, made.end(), d);
+        EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << d;
+        if (at == made.end()) continue;
+        ++found;
+        next_made = at + 1;
+    }
+
     std::sort(errors.begin(), errors.end());
     const auto within = [&](double limit) {
         return static_cast<double>(std::count_if(errors.begin(), errors.end(),
@@ -134,7 +166,10 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
     std::cout << "[figures] " << c.name << ": within 0.3 s " << within(0.3) * 100.0 << "%, within "
               << c.close_limit << " s " << within(c.close_limit) * 100.0 << "%, median error "
               << errors[errors.size() / 2] << " s, worst " << errors.back() << " s, build "
-              << build_seconds / a.seconds << " x real time (" << a.seconds << " s of audio)\n";
+              << build_seconds / a.seconds << " x real time, transcription "
+              << transcribe_cpu_seconds / a.seconds << " x real time in processor time ("
+              << a.seconds << " s of audio), departures found " << found << " of " << made.size()
+              << ", " << listed.size() - found << " false\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Narrations, StrayNarrationBuild, ::testing::ValuesIn(CASES),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -62,6 +63,30 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "slept@2.5-2.9",
          {{0.0, 0.5}, {1.7, 2.1}, {2.9, 3.4}},
          {{}, {{Kind::dropped, "then"}, {Kind::dropped, "well"}}}},
+        {"an opener heard as the first word, the real one after it",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.0-2.25 the@2.6-2.7 "
+         "queen@2.7-3.0 slept@3.0-3.4",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.4, 3.8}},
+         {{}, {{Kind::added_before, "when"}}}},
+        {"added speech beside a lone placed word is not listed",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.0-2.25 the@2.6-2.7 "
+         "?@2.7-3.0 slept@3.0-3.4",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.4, 3.8}},
+         {{}, {}}},
+        {"a word heard in a pause was not said",
+         "The king rode home.\nThen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 then@1.85-2.0 the@2.1-2.2 "
+         "queen@2.2-2.5 slept@2.5-2.9",
+         {{0.0, 0.5}, {1.7, 2.1}, {2.9, 3.4}},
+         {{}, {{Kind::dropped, "then"}}}},
+        {"the last word dropped where the recording ends",
+         "The king rode home.\nWhen the queen slept well.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.1-2.3 the@2.3-2.4 "
+         "queen@2.4-2.6 slept@2.6-2.9",
+         {{0.0, 0.5}, {1.7, 2.1}},
+         {{}, {{Kind::dropped, "well"}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,8 +94,10 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
         const auto words = timed_words(c.heard);
         const auto match = vf::align_narration(script, words, c.pauses);
         const auto segments = vf::script_segments(script, words, c.pauses, match);
+        const double duration = std::max(c.pauses.back().end, words.back().end);
         ASSERT_EQ(segments.size(), 2u);
-        EXPECT_EQ(vf::narration_departures(script, words, c.pauses, match, segments), c.expected);
+        EXPECT_EQ(vf::narration_departures(script, words, c.pauses, match, segments, duration),
+                  c.expected);
     }
 }
 
