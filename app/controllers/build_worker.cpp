@@ -10,6 +10,8 @@
 #include "controllers/build_checks.h"
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
+#include "speech/number_reading.h"
+#include "speech/recognizer_lexicon.h"
 #include "utils/log.h"
 #include "utils/text.h"
 #include "utils/time_format.h"
@@ -38,6 +40,22 @@ std::string unreadable_split_warning(const std::string& path) {
     }
     return "Narration file " + path + " cannot be read (" + reason + "); it is given " +
            std::to_string(static_cast<int>(UNMEASURABLE_SPLIT_AUDIO_S)) + " s.";
+}
+
+// A Turkish story and its subtitles may write one number differently: digits with
+// their suffix on one side ("1952'de"), the words as read aloud on the other. Both are
+// compared as read aloud.
+void compare_numbers_as_read(std::vector<Scene>& scenes, std::vector<Subtitle>& subtitles) {
+    std::vector<std::string> words;
+    for (const Scene& scene : scenes)
+        for (const QString& word :
+             QString::fromStdString(scene.text).toLower().split(u' ', Qt::SkipEmptyParts))
+            words.push_back(word.toStdString());
+    if (guess_language(words) != ScriptLanguage::Turkish) return;
+    for (Scene& scene : scenes)
+        scene.normalized = normalize_text(turkish_numbers_read_aloud(scene.text));
+    for (Subtitle& sub : subtitles)
+        sub.normalized = normalize_text(turkish_numbers_read_aloud(sub.text));
 }
 
 }  // namespace
@@ -293,6 +311,7 @@ BuildResult BuildWorker::run_normal() {
     if (auto_split) result.auto_split_scenes = static_cast<int>(result.scenes.size());
     require_subtitle_text(result.subtitles);
     if (auto_split) require_scene_text(result.scenes);
+    compare_numbers_as_read(result.scenes, result.subtitles);
 
     report("Scanning images...", 12);
     log()->info("Found {} images", result.images.size());

@@ -135,6 +135,38 @@ std::vector<std::string> turkish_number_readings(const std::string& token) {
     return {words.join(u' ').toStdString()};
 }
 
+std::string turkish_numbers_read_aloud(const std::string& text) {
+    const QString in = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto is_word_char = [](QChar c) { return c.isLetterOrNumber(); };
+    QString out;
+    qsizetype i = 0;
+    while (i < in.size()) {
+        if (!in[i].isDigit()) {
+            out += in[i++];
+            continue;
+        }
+        // A number runs on through digits, letters and the marks that join them
+        // ("1.500", "2,5", "1952'de"); a mark not followed by a word character ends it.
+        qsizetype end = i;
+        while (end < in.size()) {
+            const QChar c = in[end];
+            const bool joins = (c == u'.' || c == u',' || c == u'\'' || c == u'\u2019') &&
+                               end + 1 < in.size() && is_word_char(in[end + 1]);
+            if (!is_word_char(c) && !joins) break;
+            ++end;
+        }
+        // A digit inside a word ("A4") is not a number of its own.
+        const bool inside_word = i > 0 && in[i - 1].isLetter();
+        QString token = in.mid(i, end - i);
+        token.replace(u'\u2019', u'\'');
+        const auto readings =
+            inside_word ? std::vector<std::string>{} : turkish_number_readings(token.toStdString());
+        out += readings.empty() ? in.mid(i, end - i) : QString::fromStdString(readings.front());
+        i = end;
+    }
+    return out.toStdString();
+}
+
 std::vector<std::string> english_number_readings(const std::string& token) {
     static const QRegularExpression FORM("^(\\d+)(?:(st|nd|rd|th)|'?(s)|\\.(\\d+))$");
     const auto m = FORM.match(QString::fromStdString(token));

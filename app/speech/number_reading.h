@@ -13,6 +13,11 @@ namespace vf {
 // way, the suffix joined to the last word as it is said. Empty for any other token.
 std::vector<std::string> turkish_number_readings(const std::string& token);
 
+// The text with every number written in digits ("1952'de", "2,5", "1.500") replaced by
+// its Turkish reading, so a subtitle and a scene compare word for word whichever of the
+// two spells the number out. Punctuation around a number stays.
+std::string turkish_numbers_read_aloud(const std::string& text);
+
 // The Turkish cardinal of a whole number ("yüz on yedi"); empty beyond the billions.
 std::string turkish_cardinal(long long n);
 

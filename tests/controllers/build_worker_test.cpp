@@ -171,6 +171,40 @@ TEST(BuildWorker, MissingImageWarnsAndBuildCompletes) {
     EXPECT_DOUBLE_EQ(r.timeline.clips[0].end, 4.0);
 }
 
+// A Turkish story and the user's own subtitles may write a number differently: digits
+// with their suffix on one side, the words as read aloud on the other.
+TEST(BuildWorker, TurkishNumbersMatchWhetherWrittenOrSpelledOut) {
+    QTemporaryDir dir;
+    const fs::path base = dir.path().toStdString();
+    const struct {
+        const char* scene;
+        const char* subtitle;
+    } pairs[] = {
+        {"Ali 1952'de doğdu.", "Ali bin dokuz yüz elli iki de doğdu."},
+        {"Ali 1970'lerde evlendi.", "Ali bin dokuz yüz yetmişlerde evlendi."},
+        {"Kızı yüz on yedinci sırada bekledi.", "Kızı 117'nci sırada bekledi."},
+        {"Oğlu 2,5 altın ödedi.", "Oğlu iki virgül beş altın ödedi."},
+    };
+    std::string story;
+    std::string subtitles;
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        const std::string n = std::to_string(i + 1);
+        story += "Scene " + n + "\nText: " + pairs[i].scene + "\nImage: " + n + ".png\n\n";
+        subtitles += n + "\n00:00:0" + std::to_string(2 * i) + ",000 --> 00:00:0" +
+                     std::to_string(2 * i + 2) + ",000\n" + pairs[i].subtitle + "\n\n";
+        write_file(base / "images" / (n + ".png"), "x");
+    }
+    write_file(base / "story.txt", story);
+    write_file(base / "subs.srt", subtitles);
+    const BuildResult r = execute({(base / "story.txt").string(), (base / "subs.srt").string(),
+                                   (base / "images").string(), std::nullopt});
+    ASSERT_EQ(r.matches.size(), std::size(pairs));
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        EXPECT_TRUE(r.matches[i].matched) << pairs[i].subtitle;
+        EXPECT_EQ(r.matches[i].scene_number, static_cast<int>(i) + 1) << pairs[i].subtitle;
+    }
+}
+
 TEST(BuildWorker, SplitAudioFolderMakesOneClipPerFile) {
     test::ensure_gui_app();
     QTemporaryDir dir;

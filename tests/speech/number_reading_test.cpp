@@ -52,6 +52,26 @@ TEST(TurkishNumbers, ReadWithTheirSuffixesAsSpoken) {
         EXPECT_TRUE(vf::turkish_number_readings(other).empty()) << other;
 }
 
+TEST(TurkishNumbers, ReadAloudInRunningText) {
+    const struct {
+        const char* written;
+        const char* spoken;
+    } cases[] = {
+        {"1952'de küçük bir kasaba.", "bin dokuz yüz elli ikide küçük bir kasaba."},
+        {"Fiyatı 2,5 altın, sonra 3.", "Fiyatı iki virgül beş altın, sonra üç."},
+        {"Bu defter 1.500 sayfaydı.", "Bu defter bin beş yüz sayfaydı."},
+        {"\xE2\x80\x9C"
+         "40\xE2\x80\x99\xC4\xB1nc\xC4\xB1\xE2\x80\x9D yıl",
+         "\xE2\x80\x9C"
+         "kırkıncı\xE2\x80\x9D yıl"},  // typographic quotes and apostrophe
+        {"Yıl 1970'LERDE geçti", "Yıl bin dokuz yüz yetmişlerde geçti"},
+        {"A4 kâğıt, 12a numara", "A4 kâğıt, 12a numara"},
+        {"bin dokuz yüz elli iki de", "bin dokuz yüz elli iki de"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vf::turkish_numbers_read_aloud(c.written), c.spoken) << c.written;
+}
+
 TEST(EnglishNumbers, OrdinalsDecadesAndDecimals) {
     const struct {
         const char* token;
