@@ -1,8 +1,6 @@
 #include "speech/narration_departures.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace vf {
@@ -10,8 +8,10 @@ namespace {
 
 // Unexplained speech this long between two placed words is words of the narrator's own.
 constexpr double ADDED_SPEECH = 0.3;
-// Script words given less than this share of their reading time were not said.
+// Script words given less than this share of their reading time, and no more speech
+// than the roughness of the recognizer's word edges, were not said.
 constexpr double DROPPED_SHARE = 0.35;
+constexpr double EDGE_ROUGHNESS = 0.05;
 constexpr double SECONDS_PER_LETTER = 0.065;
 // A word heard mostly in a pause is the recognizer filling the quiet with what the
 // script expects there.
@@ -92,7 +92,9 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
                 if (speech >= ADDED_SPEECH) found.push_back({added, anchor});
-            } else if (speech < DROPPED_SHARE * reading_time(script, from_word, to_word)) {
+            } else if (speech <
+                       std::min(EDGE_ROUGHNESS,
+                                DROPPED_SHARE * reading_time(script, from_word, to_word))) {
                 found.push_back(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});
             }

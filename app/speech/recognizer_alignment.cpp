@@ -15,8 +15,13 @@ constexpr double SNAP_TOLERANCE = 0.3;     // seconds an edge may move to a spee
 constexpr double PAUSE_BREAK = 0.35;       // silence between words that starts a new subtitle
 constexpr double MIN_SECONDS_PER_WORD = 0.12;
 constexpr double SECONDS_PER_LETTER = 0.065;  // reading time of a missed word, per letter
-constexpr double EDGE_SLACK = 0.05;           // recognizer word edges are this rough
-constexpr double EDGE_REACH = 1.5;            // farthest a piece end moves to a pause
+// A narrator's own pace, measured on the words heard as written, is trusted from this many
+// words on and within these bounds (recognizer word edges are rough).
+constexpr size_t PACE_SAMPLE = 12;
+constexpr double FASTEST_PACE = 0.045;
+constexpr double SLOWEST_PACE = 0.09;
+constexpr double EDGE_SLACK = 0.05;  // recognizer word edges are this rough
+constexpr double EDGE_REACH = 1.5;   // farthest a piece end moves to a pause
 constexpr double ONSET_REACH = 1.0;  // farthest a cut moves forward to where speech resumes
 // A pause this long is a clear break between two pieces; a longer one (a dramatic stop)
 // is no clearer, so among clear breaks the one nearest the new piece's words wins.
@@ -26,7 +31,8 @@ constexpr double CLEAR_BREAK = 0.25;
 constexpr double SURE_BREAK = 0.4;
 // Speech a narrator adds before a scene's words is an opener ("Well,", "Evet,"): longer
 // unexplained speech after a cut means the cut is too early, and the speech belongs to
-// the end of the scene before.
+// the end of the scene before. An opener takes this long at a typical pace, and less
+// from a faster narrator.
 constexpr double OPENER_ALLOWANCE = 0.5;
 // Script words missing before a piece's first heard word are as often dropped as
 // misheard, so a cut that leaves them no time costs only half.
@@ -157,6 +163,27 @@ double letters(const ScriptText& script, size_t from, size_t to) {
     return n;
 }
 
+}  // namespace
+
+double seconds_per_letter(const ScriptText& script, const std::vector<RecognizedWord>& words,
+                          const std::vector<long>& match) {
+    double seconds = 0.0;
+    double count = 0.0;
+    size_t heard = 0;
+    for (size_t k = 0; k < script.words.size(); ++k) {
+        if (match[k] == NO_MATCH) continue;
+        const auto& w = words[static_cast<size_t>(match[k])];
+        if (w.text != script.words[k]) continue;
+        seconds += w.end - w.start;
+        count += static_cast<double>(script.words[k].size()) + 1.0;
+        ++heard;
+    }
+    if (heard < PACE_SAMPLE) return SECONDS_PER_LETTER;
+    return std::clamp(seconds / count, FASTEST_PACE, SLOWEST_PACE);
+}
+
+namespace {
+
 // The pause edge (an onset, where a pause ends, or an offset, where one starts) nearest
 // to t within [low, high]; t itself when there is none.
 double nearest_edge(const std::vector<TimeSpan>& pauses, bool onset, double t, double low,
@@ -193,10 +220,11 @@ double speech_between(const std::vector<TimeSpan>& pauses, double from, double t
 // What is known about the stretch between a piece's first heard word and the last heard
 // word before it.
 struct LeadIn {
-    double heard_before = 0.0;  // end of the last heard word before the piece
-    double heard_start = 0.0;   // start of the piece's first heard word
-    double tail_need = 0.0;     // reading time of the earlier script words not heard
-    double lead_need = 0.0;     // reading time of the piece's own words before it not heard
+    double heard_before = 0.0;         // end of the last heard word before the piece
+    double heard_start = 0.0;          // start of the piece's first heard word
+    double tail_need = 0.0;            // reading time of the earlier script words not heard
+    double lead_need = 0.0;            // reading time of the piece's own words before it not heard
+    double opener = OPENER_ALLOWANCE;  // speech an opener may take at the narrator's pace
 };
 
 // A piece starts where speech resumes after the pause that parts it from the words
@@ -226,8 +254,8 @@ double piece_start(const LeadIn& in, const std::vector<TimeSpan>& pauses,
         const double too_early =
             std::max(0.0, in.heard_before + in.tail_need - EDGE_SLACK - p.start);
         const double too_late = std::max(0.0, p.end - EDGE_SLACK - (in.heard_start - in.lead_need));
-        const double extra_lead = std::max(
-            0.0, speech_between(pauses, p.end, in.heard_start) - in.lead_need - OPENER_ALLOWANCE);
+        const double extra_lead =
+            std::max(0.0, speech_between(pauses, p.end, in.heard_start) - in.lead_need - in.opener);
         const double score = std::min(p.length(), SURE_BREAK) - too_early -
                              DROPPED_LEAD_WEIGHT * too_late - extra_lead;
         if (score >= best_score) {
@@ -324,6 +352,7 @@ std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<TimeSpan>& pauses,
                                        const std::vector<long>& match) {
     const auto times = time_script_words(script, words, match);
+    const double pace = seconds_per_letter(script, words, match);
     // The recording's start parts the first piece from nothing, like the longest pause;
     // otherwise a short stop inside the first words could pass for it.
     std::vector<TimeSpan> breaks = pauses;
@@ -368,16 +397,16 @@ std::vector<TimedText> script_segments(const ScriptText& script,
         lead_in.heard_before = heard_before[first];
         lead_in.heard_start = times[*first_heard].start;
         const size_t tail_from = last_heard_before[first] ? *last_heard_before[first] + 1 : 0;
-        lead_in.tail_need = SECONDS_PER_LETTER * letters(script, tail_from, first);
-        lead_in.lead_need = SECONDS_PER_LETTER * letters(script, first, *first_heard);
+        lead_in.tail_need = pace * letters(script, tail_from, first);
+        lead_in.lead_need = pace * letters(script, first, *first_heard);
+        lead_in.opener = OPENER_ALLOWANCE * std::min(1.0, pace / SECONDS_PER_LETTER);
         const double start = piece_start(lead_in, breaks, words);
 
         // Words missed at the end are given a typical reading time, and the end moves to
         // the speech offset nearest that estimate, never past a neighbour's heard word.
         const double heard_end = times[*last_heard].end;
         const double end_guess =
-            std::min(heard_after[last],
-                     heard_end + SECONDS_PER_LETTER * letters(script, *last_heard + 1, last));
+            std::min(heard_after[last], heard_end + pace * letters(script, *last_heard + 1, last));
         const double end = nearest_edge(
             pauses, false, end_guess, std::max(heard_end - EDGE_SLACK, end_guess - SNAP_TOLERANCE),
             std::min(heard_after[last], end_guess + EDGE_REACH));

@@ -34,6 +34,12 @@ std::vector<long> align_narration(const ScriptText& script,
                                   const std::vector<RecognizedWord>& words,
                                   const std::vector<TimeSpan>& pauses);
 
+// The narrator's reading time per letter (a word counts its letters and one more for
+// the gap after it), measured on the script words heard as written; a typical pace
+// when too few were.
+double seconds_per_letter(const ScriptText& script, const std::vector<RecognizedWord>& words,
+                          const std::vector<long>& match);
+
 // A subtitle: seconds and text.
 struct TimedText {
     double start = 0.0;

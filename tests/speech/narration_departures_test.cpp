@@ -101,4 +101,41 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
     }
 }
 
+// Heard words read at `pace` seconds per letter (and one for the gap after each); the
+// first `unheard` are replaced by a long stretch of something else.
+std::vector<vf::RecognizedWord> read_at(const vf::ScriptText& script, double pace, size_t unheard) {
+    std::vector<vf::RecognizedWord> out;
+    double t = 0.0;
+    for (size_t k = 0; k < script.words.size(); ++k) {
+        const double length =
+            k < unheard ? 2.0 : pace * (static_cast<double>(script.words[k].size()) + 1.0);
+        out.push_back({k < unheard ? "?" : script.words[k], t, t + length});
+        t += length;
+    }
+    return out;
+}
+
+TEST(NarratorPace, MeasuredOnWordsHeardAsWritten) {
+    const auto script = vf::parse_script(
+        "The king rode home at dusk and the queen slept while the old dog watched the door.");
+    const struct {
+        const char* what;
+        double pace;
+        size_t unheard;
+        double expected;
+    } cases[] = {
+        {"a fast narrator", 0.05, 0, 0.05},
+        {"misheard words do not count", 0.07, 4, 0.07},
+        {"too few heard: a typical pace", 0.05, 8, 0.065},
+        {"beyond what a narrator reads: bounded", 0.2, 0, 0.09},
+        {"faster than speech: bounded", 0.01, 0, 0.045},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto words = read_at(script, c.pace, c.unheard);
+        const auto match = vf::align_narration(script, words, {});
+        EXPECT_NEAR(vf::seconds_per_letter(script, words, match), c.expected, 1e-9);
+    }
+}
+
 }  // namespace
