@@ -3,6 +3,8 @@
 // who adds, drops or changes words at a scene's start or end.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "controllers/narration_assembly.h"
 
 namespace vf {
@@ -135,6 +137,25 @@ const NarrationCase TURKISH_CASES[] = {
           0.4,
           {"added_after:gelmedi"}},
          {"Ertesi gün masada bir mektup vardı.", "Ertesi gün masada bir mektup vardı.", 0.3},
+     },
+     0.1},
+    // Takes joined in an editor: digital silence between them, no music bed.
+    {"turkish_voice_edited_takes_no_music",
+     "tr+m2",
+     160,
+     std::numeric_limits<double>::infinity(),
+     {
+         {"Eski kütüphanede 1.200 kitap vardı.", "Eski kütüphanede bin iki yüz kitap vardı.", 0.9},
+         {"Kütüphaneci her sabah 8'de kapıyı açardı.",
+          "Evet, kütüphaneci her sabah sekizde kapıyı açardı.",
+          0.8,
+          {"added_before:kütüphaneci"}},
+         {"Bir gün rafların arasında küçük bir kedi buldu.",
+          "Rafların arasında küçük bir kedi buldu.",
+          0.35,
+          {"dropped:bir gün"}},
+         {"Kedi o günden sonra kütüphanede yaşadı.", "Kedi o günden sonra kütüphanede yaşadı.",
+          0.3},
      },
      0.1},
 };
