@@ -148,11 +148,14 @@ void PocketSphinxRecognizer::init_decoder(const std::string& language_model,
                                           const std::string& dictionary, const SpeechModel& model) {
     // The engine's own silence removal is off: it drops frames, and word times would then
     // no longer count from the start of the utterance. The flat second pass costs a third
-    // of the time and gains nothing measurable with a script's language model.
-    cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acoustic.string().c_str(), "-lm",
-                    language_model.c_str(), "-dict", dictionary.c_str(), "-samprate", "16000",
-                    "-remove_silence", "no", "-fwdflat", "no", nullptr);
+    // of the time and gains nothing measurable with a script's language model. Dither
+    // (seeded, so results repeat) keeps digital silence, common between takes joined in
+    // an editor, from throwing off the cepstral mean the decoder carries from one
+    // utterance to the next.
+    cmd_ln_t* config = cmd_ln_init(
+        nullptr, ps_args(), TRUE, "-hmm", model.acoustic.string().c_str(), "-lm",
+        language_model.c_str(), "-dict", dictionary.c_str(), "-samprate", "16000",
+        "-remove_silence", "no", "-fwdflat", "no", "-dither", "yes", "-seed", "1", nullptr);
     if (!config)
         throw RecognizerError("Cannot configure the speech recognizer for " +
                               model.folder.string());
