@@ -12,7 +12,6 @@ constexpr double ADDED_SPEECH = 0.3;
 // than the roughness of the recognizer's word edges, were not said.
 constexpr double DROPPED_SHARE = 0.35;
 constexpr double EDGE_ROUGHNESS = 0.05;
-constexpr double SECONDS_PER_LETTER = 0.065;
 // A word heard mostly in a pause is the recognizer filling the quiet with what the
 // script expects there.
 constexpr double SPOKEN_SHARE = 0.5;
@@ -30,10 +29,10 @@ std::string joined(const ScriptText& script, size_t from, size_t to) {
     return out;
 }
 
-double reading_time(const ScriptText& script, size_t from, size_t to) {
-    double letters = 0.0;
-    for (size_t k = from; k < to; ++k) letters += static_cast<double>(script.words[k].size()) + 1.0;
-    return SECONDS_PER_LETTER * letters;
+double letters(const ScriptText& script, size_t from, size_t to) {
+    double n = 0.0;
+    for (size_t k = from; k < to; ++k) n += static_cast<double>(script.words[k].size()) + 1.0;
+    return n;
 }
 
 // The piece whose text a segment carries, searching on from `from`.
@@ -54,15 +53,16 @@ std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segmen
 // A listed departure that was not made costs the user more than one missed, so added
 // speech counts only between words the recognizer placed in runs of two or more: a lone
 // placed word amid misheard ones is as likely a neighbour's sound given the script's
-// spelling. And a word added before a scene's first word, said with a comma pause, is
-// often heard as that first word itself; speech after a pause behind the first word is
-// then taken for the real first word, and the addition for what came before it (a
-// recognizer that knows only the script hears an opener as the sentence's first word).
+// spelling. And a word added before a scene's first word is often heard as that first
+// word itself (a recognizer that knows only the script expects the sentence to start
+// with it); speech right behind the first word is then taken for the real first word,
+// and the addition for what came before it.
 std::vector<std::vector<ScriptDeparture>> narration_departures(
     const ScriptText& script, const std::vector<RecognizedWord>& words,
     const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
     const std::vector<TimedText>& segments, double duration) {
     std::vector<std::vector<ScriptDeparture>> out(segments.size());
+    const double pace = seconds_per_letter(script, words, match);
     size_t next_piece = 0;
     for (size_t s = 0; s < segments.size(); ++s) {
         const auto piece = piece_of(script, segments[s], next_piece);
@@ -92,9 +92,8 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
                 if (speech >= ADDED_SPEECH) found.push_back({added, anchor});
-            } else if (speech <
-                       std::min(EDGE_ROUGHNESS,
-                                DROPPED_SHARE * reading_time(script, from_word, to_word))) {
+            } else if (speech < std::min(EDGE_ROUGHNESS, DROPPED_SHARE * pace *
+                                                             letters(script, from_word, to_word))) {
                 found.push_back(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});
             }
