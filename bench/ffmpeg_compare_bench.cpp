@@ -2,11 +2,13 @@
 // run on the same files: ten minutes of sound as MP3 and as AAC (.m4a) decoded to 16 kHz
 // mono, and frames of a 1080p H.264 clip at random times. Each decoding benchmark
 // reports the speed ratio (ffmpeg's time over ours: above 1 means we are faster), both
-// sample counts and the correlation of the two outputs.
+// sample counts and the correlation of the two outputs. The frame benchmarks report wall
+// time and the process's CPU time: on a busy machine only the latter is steady.
 //
 // The files are generated on first use with sox and ffmpeg under the system's temporary
 // folder and reused afterwards.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,45 +109,81 @@ void BM_AacTenMinutesVsFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_AacTenMinutesVsFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// A 1080p clip with a key frame every `gop` frames (x264's default is 250: ten seconds).
-QString clip_1080p(int gop) {
-    const QString out = bench_file(qPrintable(QString("clip1080_g%1.mp4").arg(gop)));
+// A minute of 1080p H.264 from x264 with its default settings except the key frame
+// interval: x264's own default (250 frames, ten seconds at 25 fps) or a camera's one or
+// two seconds.
+struct Clip {
+    int fps;
+    int key_frame_interval;
+};
+constexpr Clip CLIPS[] = {{25, 250}, {25, 50}, {30, 30}};
+
+std::string clip_1080p(const Clip& clip) {
+    const QString name =
+        QString("clip1080_%1fps_g%2_60s.mp4").arg(clip.fps).arg(clip.key_frame_interval);
+    const QString out = bench_file(qPrintable(name));
     if (!QFileInfo::exists(out))
-        run_tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=s=1920x1080:d=30:r=25", "-c:v", "libx264", "-pix_fmt",
-                            "yuv420p", "-g", QString::number(gop), out});
-    return out;
+        run_tool("ffmpeg",
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QString("testsrc2=s=1920x1080:d=60:r=%1").arg(clip.fps), "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", "-g", QString::number(clip.key_frame_interval), out});
+    return out.toStdString();
 }
 
-// A frame at a random time, scaled to a 480x270 preview: a fresh seek every time (the
-// worst case) and, on one open reader, times moving forward as a playing preview asks.
-void BM_VideoFrameAtRandomTime(benchmark::State& state) {
-    const std::string path = clip_1080p(static_cast<int>(state.range(0))).toStdString();
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> when(0.0, 29.0);
+const Clip& clip_of(const benchmark::State& state) {
+    return CLIPS[state.range(0)];
+}
+
+void name_clip(benchmark::State& state) {
+    const Clip& clip = clip_of(state);
+    state.SetLabel(fmt::format("{} fps, key frame every {}", clip.fps, clip.key_frame_interval));
+}
+
+// Opening a clip and taking its first frame, as a thumbnail does.
+void BM_VideoOpenAndFirstFrame(benchmark::State& state) {
+    const std::string path = clip_1080p(clip_of(state));
+    name_clip(state);
     for (auto _ : state) {
         vf::av::VideoReader reader(path);
-        benchmark::DoNotOptimize(reader.frame_at(when(rng), QSize(480, 270)));
+        benchmark::DoNotOptimize(reader.frame_at(0.0, QSize(480, 270)));
     }
 }
-BENCHMARK(BM_VideoFrameAtRandomTime)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(250)
+BENCHMARK(BM_VideoOpenAndFirstFrame)
+    ->DenseRange(0, std::size(CLIPS) - 1)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(10);
 
+// A frame at a random time on an open reader, scaled to a 480x270 preview: a user
+// jumping about a clip on the timeline.
+void BM_VideoFrameAtRandomTime(benchmark::State& state) {
+    vf::av::VideoReader reader(clip_1080p(clip_of(state)));
+    name_clip(state);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> when(0.0, 59.9);
+    for (auto _ : state) benchmark::DoNotOptimize(reader.frame_at(when(rng), QSize(480, 270)));
+}
+BENCHMARK(BM_VideoFrameAtRandomTime)
+    ->DenseRange(0, std::size(CLIPS) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(30);
+
+// Times moving forward on one reader, as a playing preview asks.
 void BM_VideoFramesPlayingForward(benchmark::State& state) {
-    vf::av::VideoReader reader(clip_1080p(250).toStdString());
+    vf::av::VideoReader reader(clip_1080p(CLIPS[0]));
+    const double step = 1.0 / CLIPS[0].fps;
     double t = 0.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(reader.frame_at(t, QSize(480, 270)));
-        t = t >= 29.0 ? 0.0 : t + 0.04;
+        t = t >= 59.0 ? 0.0 : t + step;
     }
 }
 BENCHMARK(BM_VideoFramesPlayingForward)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(200);
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <QMediaPlayer>
+#include <algorithm>
+#include <cmath>
 
 #include "audio/video_reader.h"
 #include "media_fixture.h"
@@ -31,6 +33,16 @@ protected:
                        "color=c=green:s=64x48:d=0.3:r=25", "-f", "lavfi", "-i",
                        "sine=frequency=440:duration=0.3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                        "-c:a", "aac", "-shortest", QString::fromStdString(short_)});
+        // Frame n is grey at luma 16 + 2n, coded nearly losslessly with a key frame
+        // each second and three B-frames between every two others, so every frame shown
+        // names itself exactly.
+        counting_ = media_->path("counting.mp4");
+        vf::test::run_tool("ffmpeg",
+                           {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "color=c=black:s=64x48:d=4:r=25,format=yuv420p,"
+                            "geq=lum='16+2*N':cb=128:cr=128",
+                            "-c:v", "libx264", "-qp", "4", "-g", "25", "-bf", "3", "-x264-params",
+                            "b-adapt=0", QString::fromStdString(counting_)});
     }
     static void TearDownTestSuite() {
         delete media_;
@@ -39,6 +51,7 @@ protected:
     static inline MediaDir* media_ = nullptr;
     static inline std::string red_blue_;
     static inline std::string short_;
+    static inline std::string counting_;
 };
 
 QColor centre(const QImage& image) {
@@ -86,6 +99,32 @@ TEST_F(VideoFrames, FrameOnScreenAtAnyTime) {
     }
     // Backwards on the same reader seeks again.
     EXPECT_GT(centre(reader.frame_at(0.5)).red(), 200);
+}
+
+// Which frame of the counting clip an image shows, from its grey level.
+int frame_number(const QImage& image) {
+    constexpr double LEVELS_PER_FRAME = 2.0 * 255.0 / 219.0;
+    return static_cast<int>(std::lround(centre(image).red() / LEVELS_PER_FRAME));
+}
+
+TEST_F(VideoFrames, ExactFrameWhateverTheWayThere) {
+    static constexpr int FPS = 25;
+    static constexpr int LAST = 99;
+    // Forward within a second, across key frames, backwards, both ends and half-way
+    // between frames, in an order that takes every route through the reader.
+    const double times[] = {0.0, 0.5, 0.52, 0.98, 1.0,  1.02, 2.7, 2.58, 0.3,   3.99,
+                            3.0, 1.5, 1.9,  2.02, 3.46, 0.02, 5.0, -1.0, 2.979, 1.24};
+    const auto expected = [](double t) { return std::clamp(int(std::floor(t * FPS)), 0, LAST); };
+    vf::av::VideoReader reader(counting_);
+    for (const double t : times) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(frame_number(reader.frame_at(t)), expected(t));
+        EXPECT_EQ(frame_number(vf::video_frame_at(counting_, t)), expected(t));
+    }
+    // Every frame in turn, asked half-way through it, as a playing preview does.
+    vf::av::VideoReader player(counting_);
+    for (int n = 0; n <= LAST; ++n)
+        EXPECT_EQ(frame_number(player.frame_at((n + 0.5) / FPS)), n) << n;
 }
 
 TEST_F(VideoFrames, ScaledOnceToFitTheBoxAsked) {
