@@ -14,14 +14,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/media_decoder.h"
+#include "audio/scrub_frames.h"
 #include "audio/video_reader.h"
 #include "run_tool.h"
 
@@ -170,6 +173,36 @@ BENCHMARK(BM_VideoFrameAtRandomTime)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(30);
+
+// The scrubbing frames of a minute's clip, 480x270 within 32 MiB, built in the
+// background from opening to the last one; then one answer while dragging.
+void BM_ScrubFramesBuild(benchmark::State& state) {
+    const std::string path = clip_1080p(clip_of(state));
+    name_clip(state);
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        vf::av::ScrubFrames frames(path, QSize(480, 270));
+        while (!frames.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (frames.failure()) throw std::runtime_error(*frames.failure());
+        stored = frames.stored_frames();
+    }
+    state.counters["frames"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_ScrubFramesBuild)
+    ->DenseRange(0, std::size(CLIPS) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_ScrubFrameNear(benchmark::State& state) {
+    vf::av::ScrubFrames frames(clip_1080p(CLIPS[0]), QSize(480, 270));
+    while (!frames.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> when(0.0, 59.9);
+    for (auto _ : state) benchmark::DoNotOptimize(frames.frame_near(when(rng)));
+}
+BENCHMARK(BM_ScrubFrameNear)->Unit(benchmark::kMicrosecond);
 
 // Times moving forward on one reader, as a playing preview asks.
 void BM_VideoFramesPlayingForward(benchmark::State& state) {

@@ -5,8 +5,11 @@
 
 #include <QMediaPlayer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
+#include "audio/scrub_frames.h"
 #include "audio/video_reader.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
@@ -125,6 +128,52 @@ TEST_F(VideoFrames, ExactFrameWhateverTheWayThere) {
     vf::av::VideoReader player(counting_);
     for (int n = 0; n <= LAST; ++n)
         EXPECT_EQ(frame_number(player.frame_at((n + 0.5) / FPS)), n) << n;
+}
+
+bool finishes(const vf::av::ScrubFrames& frames) {
+    for (int waited = 0; waited < 200 && !frames.finished(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return frames.finished();
+}
+
+TEST_F(VideoFrames, ScrubFramesStepWithinTheBudget) {
+    constexpr std::size_t FRAME_BYTES = 64 * 48 * 4;
+    const struct {
+        std::size_t budget_frames;
+        double finest_step;
+        double expected_step;
+    } cases[] = {{9, 0.05, 4.0 / 9}, {1000, 0.1234, 0.1234}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget_frames);
+        vf::av::ScrubFrames frames(counting_, QSize(64, 48), c.budget_frames * FRAME_BYTES,
+                                   c.finest_step);
+        ASSERT_TRUE(finishes(frames));
+        EXPECT_FALSE(frames.failure());
+        EXPECT_NEAR(frames.step(), c.expected_step, 0.01);
+        EXPECT_LE(frames.stored_frames(), c.budget_frames);
+        EXPECT_EQ(frames.stored_frames(), std::size_t(std::ceil(4.0 / frames.step() - 1e-6)));
+        for (const double t : {0.0, 0.3, 0.5, 1.7, 2.05, 3.99, 30.0}) {
+            const double shown =
+                std::min(std::floor(t / frames.step()), double(frames.stored_frames() - 1)) *
+                frames.step();
+            EXPECT_EQ(frame_number(frames.frame_near(t)), int(std::floor(shown * 25))) << t;
+        }
+    }
+}
+
+TEST_F(VideoFrames, ScrubFramesSayWhyThereAreNone) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{media_->write("notes.mp4", "plain text"), "not a media file"},
+                 {media_->tone_wav("tone.wav", 0.0, 0.5, 0.0), "no video stream"}};
+    for (const auto& c : cases) {
+        vf::av::ScrubFrames frames(c.path, QSize(64, 48));
+        ASSERT_TRUE(finishes(frames));
+        ASSERT_TRUE(frames.failure());
+        EXPECT_NE(frames.failure()->find(c.reason), std::string::npos) << *frames.failure();
+        EXPECT_TRUE(frames.frame_near(0.0).isNull());
+    }
 }
 
 TEST_F(VideoFrames, ScaledOnceToFitTheBoxAsked) {
