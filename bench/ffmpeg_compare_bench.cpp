@@ -9,11 +9,13 @@
 // folder and reused afterwards.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -78,24 +80,72 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b) {
     return cov / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
 }
 
+// CPU time (user and system) of this process or of its finished children, in ms.
+double cpu_ms(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall and CPU time (ms) of runs of a decode. `longest_thread` is the CPU time of the
+// busier of this thread and all others: what the wall time comes to when every thread
+// has a core of its own, which a machine shared with other work seldom gives.
+struct Timing {
+    double wall = 0.0;
+    double cpu = 0.0;
+    double longest_thread = 0.0;
+};
+
+template <typename Decode>
+auto timed(Timing& total, int who, Decode decode) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = cpu_ms(who);
+    const double this_thread = cpu_ms(RUSAGE_THREAD);
+    auto result = decode();
+    const double spent = cpu_ms(who) - cpu;
+    const double here = cpu_ms(RUSAGE_THREAD) - this_thread;
+    total.cpu += spent;
+    total.longest_thread += who == RUSAGE_SELF ? std::max(here, spent - here) : spent;
+    total.wall += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return result;
+}
+
+// Wall time says what a user waits on an idle machine; on a busy one only CPU time is
+// steady, and a decode split over two threads spends a little more of it, not less. The
+// one-pass figures are ours on one thread (streamed chunks never split).
 void compare_with_ffmpeg(benchmark::State& state, const QString& path) {
     std::vector<float> ours;
     std::vector<float> theirs;
-    double our_ms = 0.0;
-    double their_ms = 0.0;
+    Timing split;
+    Timing single;
+    Timing ffmpeg;
+    const std::string file = path.toStdString();
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        ours = vf::decode_pcm(path.toStdString(), 16000, 1);
-        our_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
-        theirs = ffmpeg_decode(path);
-        their_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ours = timed(split, RUSAGE_SELF, [&] { return vf::decode_pcm(file, 16000, 1); });
+        timed(single, RUSAGE_SELF, [&] {
+            // Collected into room made up front, as one pass does for a whole result.
+            std::vector<float> all;
+            all.reserve(ours.size());
+            vf::decode_pcm(file, 16000, 1, [&all](const vf::SampleBuffer& chunk) {
+                all.insert(all.end(), chunk.begin(), chunk.end());
+            });
+            return all.size();
+        });
+        theirs = timed(ffmpeg, RUSAGE_CHILDREN, [&] { return ffmpeg_decode(path); });
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = our_ms / runs;
-    state.counters["ffmpeg_ms"] = their_ms / runs;
-    state.counters["ratio"] = their_ms / our_ms;
+    state.counters["ours_ms"] = split.wall / runs;
+    state.counters["ours_cpu_ms"] = split.cpu / runs;
+    state.counters["one_pass_ms"] = single.wall / runs;
+    state.counters["one_pass_cpu_ms"] = single.cpu / runs;
+    state.counters["ffmpeg_ms"] = ffmpeg.wall / runs;
+    state.counters["ffmpeg_cpu_ms"] = ffmpeg.cpu / runs;
+    state.counters["ours_longest_thread_ms"] = split.longest_thread / runs;
+    state.counters["ratio"] = ffmpeg.wall / split.wall;
+    state.counters["ratio_one_pass_cpu"] = ffmpeg.cpu / single.cpu;
+    state.counters["ratio_longest_thread"] = ffmpeg.cpu / split.longest_thread;
     state.counters["samples_ours"] = static_cast<double>(ours.size());
     state.counters["samples_ffmpeg"] = static_cast<double>(theirs.size());
     state.counters["correlation"] = correlation(ours, theirs);

@@ -59,6 +59,9 @@ SampleBuffer decode_pcm(const std::string& path, int sample_rate, int channels,
         av::AudioReader reader(path);
         av::AudioConverter converter(sample_rate, channels);
         SampleBuffer collected;
+        if (!on_chunk)
+            collected.reserve(av::output_room(av::stated_seconds(reader.input(), reader.stream()),
+                                              sample_rate, channels));
         SampleBuffer chunk;
         const auto pass_on = [&](std::span<const float> samples) {
             if (samples.empty()) return;

@@ -167,12 +167,6 @@ std::optional<std::int64_t> stated_length(const HalfDecoder& decoder) {
     return av_rescale_q(s.duration, s.time_base, AVRational{1, decoder.decoder().sample_rate});
 }
 
-double stream_seconds(const HalfDecoder& decoder) {
-    const AVStream& s = decoder.stream();
-    return s.duration > 0 ? seconds_of(s.duration, s.time_base)
-                          : decoder.input().container_seconds();
-}
-
 }  // namespace
 
 std::optional<std::vector<float>> decode_in_halves(const std::string& path, int rate, int channels,
@@ -180,7 +174,7 @@ std::optional<std::vector<float>> decode_in_halves(const std::string& path, int 
     if (std::thread::hardware_concurrency() < 2) return std::nullopt;
     HalfDecoder first(path, rate, channels);
     const AVCodecID codec = first.stream().codecpar->codec_id;
-    const double seconds = stream_seconds(first);
+    const double seconds = stated_seconds(first.input(), first.stream());
     if ((codec != AV_CODEC_ID_MP3 && codec != AV_CODEC_ID_AAC) || seconds < MIN_SPLIT_SECONDS)
         return std::nullopt;
 
@@ -196,6 +190,7 @@ std::optional<std::vector<float>> decode_in_halves(const std::string& path, int 
     std::atomic<bool> quit{false};
     auto second = std::async(std::launch::async, [&]() -> std::optional<std::vector<float>> {
         std::vector<float> out;
+        out.reserve(output_room(seconds / 2, rate, channels));
         try {
             HalfDecoder decoder(path, rate, channels);
             const Half half{seam - warm_up, TO_THE_END, out_seam, TO_THE_END};
@@ -213,6 +208,7 @@ std::optional<std::vector<float>> decode_in_halves(const std::string& path, int 
         second.wait();
     };
     std::vector<float> whole;
+    whole.reserve(output_room(seconds, rate, channels));
     bool joined = false;
     try {
         const Half half{0, seam + warm_up, 0, out_seam};
