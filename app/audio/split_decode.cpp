@@ -83,20 +83,21 @@ public:
 private:
     // Where a timestamp falls in the decoded samples, when it names a whole sample.
     std::optional<std::int64_t> offset_of(std::int64_t pts) const {
+        if (pts == AV_NOPTS_VALUE) return std::nullopt;
         const AVStream& s = stream();
         const std::int64_t origin = s.start_time == AV_NOPTS_VALUE ? 0 : s.start_time;
         const AVRational sample{1, decoder_->sample_rate};
         const std::int64_t down =
             av_rescale_q_rnd(pts - origin, s.time_base, sample, AV_ROUND_DOWN);
         const std::int64_t up = av_rescale_q_rnd(pts - origin, s.time_base, sample, AV_ROUND_UP);
-        if (pts == AV_NOPTS_VALUE || down != up) return std::nullopt;
+        if (down != up) return std::nullopt;
         return down;
     }
 
     std::int64_t packet_end(const AVPacket& packet) const {
         const std::int64_t pts = packet.pts == AV_NOPTS_VALUE ? packet.dts : packet.pts;
-        const auto start = offset_of(pts + packet.duration);
-        return start.value_or(TO_THE_END);  // unknown: decode it, to be safe
+        if (pts == AV_NOPTS_VALUE) return TO_THE_END;  // unknown: decode it, to be safe
+        return offset_of(pts + packet.duration).value_or(TO_THE_END);
     }
 
     bool receive(AVFrame& frame, std::vector<float>& out, bool& more) {
