@@ -2,24 +2,31 @@
 // run on the same files: ten minutes of sound as MP3 and as AAC (.m4a) decoded to 16 kHz
 // mono, and frames of a 1080p H.264 clip at random times. Each decoding benchmark
 // reports the speed ratio (ffmpeg's time over ours: above 1 means we are faster), both
-// sample counts and the correlation of the two outputs.
+// sample counts and the correlation of the two outputs. The frame benchmarks report wall
+// time and the process's CPU time: on a busy machine only the latter is steady.
 //
 // The files are generated on first use with sox and ffmpeg under the system's temporary
 // folder and reused afterwards.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/media_decoder.h"
+#include "audio/scrub_frames.h"
 #include "audio/video_reader.h"
 #include "run_tool.h"
 
@@ -73,24 +80,72 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b) {
     return cov / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
 }
 
+// CPU time (user and system) of this process or of its finished children, in ms.
+double cpu_ms(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall and CPU time (ms) of runs of a decode. `longest_thread` is the CPU time of the
+// busier of this thread and all others: what the wall time comes to when every thread
+// has a core of its own, which a machine shared with other work seldom gives.
+struct Timing {
+    double wall = 0.0;
+    double cpu = 0.0;
+    double longest_thread = 0.0;
+};
+
+template <typename Decode>
+auto timed(Timing& total, int who, Decode decode) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = cpu_ms(who);
+    const double this_thread = cpu_ms(RUSAGE_THREAD);
+    auto result = decode();
+    const double spent = cpu_ms(who) - cpu;
+    const double here = cpu_ms(RUSAGE_THREAD) - this_thread;
+    total.cpu += spent;
+    total.longest_thread += who == RUSAGE_SELF ? std::max(here, spent - here) : spent;
+    total.wall += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return result;
+}
+
+// Wall time says what a user waits on an idle machine; on a busy one only CPU time is
+// steady, and a decode split over two threads spends a little more of it, not less. The
+// one-pass figures are ours on one thread (streamed chunks never split).
 void compare_with_ffmpeg(benchmark::State& state, const QString& path) {
     std::vector<float> ours;
     std::vector<float> theirs;
-    double our_ms = 0.0;
-    double their_ms = 0.0;
+    Timing split;
+    Timing single;
+    Timing ffmpeg;
+    const std::string file = path.toStdString();
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        ours = vf::decode_pcm(path.toStdString(), 16000, 1);
-        our_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
-        theirs = ffmpeg_decode(path);
-        their_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ours = timed(split, RUSAGE_SELF, [&] { return vf::decode_pcm(file, 16000, 1); });
+        timed(single, RUSAGE_SELF, [&] {
+            // Collected into room made up front, as one pass does for a whole result.
+            std::vector<float> all;
+            all.reserve(ours.size());
+            vf::decode_pcm(file, 16000, 1, [&all](const vf::SampleBuffer& chunk) {
+                all.insert(all.end(), chunk.begin(), chunk.end());
+            });
+            return all.size();
+        });
+        theirs = timed(ffmpeg, RUSAGE_CHILDREN, [&] { return ffmpeg_decode(path); });
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = our_ms / runs;
-    state.counters["ffmpeg_ms"] = their_ms / runs;
-    state.counters["ratio"] = their_ms / our_ms;
+    state.counters["ours_ms"] = split.wall / runs;
+    state.counters["ours_cpu_ms"] = split.cpu / runs;
+    state.counters["one_pass_ms"] = single.wall / runs;
+    state.counters["one_pass_cpu_ms"] = single.cpu / runs;
+    state.counters["ffmpeg_ms"] = ffmpeg.wall / runs;
+    state.counters["ffmpeg_cpu_ms"] = ffmpeg.cpu / runs;
+    state.counters["ours_longest_thread_ms"] = split.longest_thread / runs;
+    state.counters["ratio"] = ffmpeg.wall / split.wall;
+    state.counters["ratio_one_pass_cpu"] = ffmpeg.cpu / single.cpu;
+    state.counters["ratio_longest_thread"] = ffmpeg.cpu / split.longest_thread;
     state.counters["samples_ours"] = static_cast<double>(ours.size());
     state.counters["samples_ffmpeg"] = static_cast<double>(theirs.size());
     state.counters["correlation"] = correlation(ours, theirs);
@@ -107,45 +162,111 @@ void BM_AacTenMinutesVsFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_AacTenMinutesVsFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// A 1080p clip with a key frame every `gop` frames (x264's default is 250: ten seconds).
-QString clip_1080p(int gop) {
-    const QString out = bench_file(qPrintable(QString("clip1080_g%1.mp4").arg(gop)));
+// A minute of 1080p H.264 from x264 with its default settings except the key frame
+// interval: x264's own default (250 frames, ten seconds at 25 fps) or a camera's one or
+// two seconds.
+struct Clip {
+    int fps;
+    int key_frame_interval;
+};
+constexpr Clip CLIPS[] = {{25, 250}, {25, 50}, {30, 30}};
+
+std::string clip_1080p(const Clip& clip) {
+    const QString name =
+        QString("clip1080_%1fps_g%2_60s.mp4").arg(clip.fps).arg(clip.key_frame_interval);
+    const QString out = bench_file(qPrintable(name));
     if (!QFileInfo::exists(out))
-        run_tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=s=1920x1080:d=30:r=25", "-c:v", "libx264", "-pix_fmt",
-                            "yuv420p", "-g", QString::number(gop), out});
-    return out;
+        run_tool("ffmpeg",
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QString("testsrc2=s=1920x1080:d=60:r=%1").arg(clip.fps), "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", "-g", QString::number(clip.key_frame_interval), out});
+    return out.toStdString();
 }
 
-// A frame at a random time, scaled to a 480x270 preview: a fresh seek every time (the
-// worst case) and, on one open reader, times moving forward as a playing preview asks.
-void BM_VideoFrameAtRandomTime(benchmark::State& state) {
-    const std::string path = clip_1080p(static_cast<int>(state.range(0))).toStdString();
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> when(0.0, 29.0);
+const Clip& clip_of(const benchmark::State& state) {
+    return CLIPS[state.range(0)];
+}
+
+void name_clip(benchmark::State& state) {
+    const Clip& clip = clip_of(state);
+    state.SetLabel(fmt::format("{} fps, key frame every {}", clip.fps, clip.key_frame_interval));
+}
+
+// Opening a clip and taking its first frame, as a thumbnail does.
+void BM_VideoOpenAndFirstFrame(benchmark::State& state) {
+    const std::string path = clip_1080p(clip_of(state));
+    name_clip(state);
     for (auto _ : state) {
         vf::av::VideoReader reader(path);
-        benchmark::DoNotOptimize(reader.frame_at(when(rng), QSize(480, 270)));
+        benchmark::DoNotOptimize(reader.frame_at(0.0, QSize(480, 270)));
     }
 }
-BENCHMARK(BM_VideoFrameAtRandomTime)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(250)
+BENCHMARK(BM_VideoOpenAndFirstFrame)
+    ->DenseRange(0, std::size(CLIPS) - 1)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(10);
 
+// A frame at a random time on an open reader, scaled to a 480x270 preview: a user
+// jumping about a clip on the timeline.
+void BM_VideoFrameAtRandomTime(benchmark::State& state) {
+    vf::av::VideoReader reader(clip_1080p(clip_of(state)));
+    name_clip(state);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> when(0.0, 59.9);
+    for (auto _ : state) benchmark::DoNotOptimize(reader.frame_at(when(rng), QSize(480, 270)));
+}
+BENCHMARK(BM_VideoFrameAtRandomTime)
+    ->DenseRange(0, std::size(CLIPS) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(30);
+
+// The scrubbing frames of a minute's clip, 480x270 within 32 MiB, built in the
+// background from opening to the last one; then one answer while dragging.
+void BM_ScrubFramesBuild(benchmark::State& state) {
+    const std::string path = clip_1080p(clip_of(state));
+    name_clip(state);
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        vf::av::ScrubFrames frames(path, QSize(480, 270));
+        while (!frames.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (frames.failure()) throw std::runtime_error(*frames.failure());
+        stored = frames.stored_frames();
+    }
+    state.counters["frames"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_ScrubFramesBuild)
+    ->DenseRange(0, std::size(CLIPS) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_ScrubFrameNear(benchmark::State& state) {
+    vf::av::ScrubFrames frames(clip_1080p(CLIPS[0]), QSize(480, 270));
+    while (!frames.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> when(0.0, 59.9);
+    for (auto _ : state) benchmark::DoNotOptimize(frames.frame_near(when(rng)));
+}
+BENCHMARK(BM_ScrubFrameNear)->Unit(benchmark::kMicrosecond);
+
+// Times moving forward on one reader, as a playing preview asks.
 void BM_VideoFramesPlayingForward(benchmark::State& state) {
-    vf::av::VideoReader reader(clip_1080p(250).toStdString());
+    vf::av::VideoReader reader(clip_1080p(CLIPS[0]));
+    const double step = 1.0 / CLIPS[0].fps;
     double t = 0.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(reader.frame_at(t, QSize(480, 270)));
-        t = t >= 29.0 ? 0.0 : t + 0.04;
+        t = t >= 59.0 ? 0.0 : t + step;
     }
 }
 BENCHMARK(BM_VideoFramesPlayingForward)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(200);
 

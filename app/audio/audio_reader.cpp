@@ -7,6 +7,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vf::av {
@@ -24,7 +25,20 @@ void set_plain_mix(SwrContext* context, int in_channels, int out_channels) {
     check(swr_set_matrix(context, matrix.data(), in_channels), "cannot convert the audio");
 }
 
+// An hour of 16 kHz mono, or twenty minutes of 48 kHz stereo.
+constexpr double MAX_OUTPUT_ROOM = 64.0 * 1024 * 1024;
+
 }  // namespace
+
+double stated_seconds(const InputFile& input, const AVStream& stream) {
+    return stream.duration > 0 ? seconds_of(stream.duration, stream.time_base)
+                               : input.container_seconds();
+}
+
+std::size_t output_room(double seconds, int rate, int channels) {
+    const double samples = std::ceil(std::max(0.0, seconds) * rate + 1.0) * channels;
+    return static_cast<std::size_t>(std::min(samples, MAX_OUTPUT_ROOM));
+}
 
 AudioReader::AudioReader(const std::string& path)
     : input_(path),

@@ -41,6 +41,14 @@ private:
     std::int64_t samples_seen_ = 0;
 };
 
+// The stream's length as its container states it, in seconds; negative when unstated.
+double stated_seconds(const InputFile& input, const AVStream& stream);
+
+// Room to reserve for `seconds` of interleaved output: growing a vector of a long file's
+// samples step by step copies it over and over. Capped, so a header that lies about
+// the length reserves no more than a long narration needs.
+std::size_t output_room(double seconds, int rate, int channels);
+
 // Converts decoded frames to interleaved 32-bit float at a fixed rate and channel count
 // (the default layout for that count: mono, stereo, ...). A frame whose format differs
 // from the one before (some streams change rate midway) restarts the conversion after

@@ -6,6 +6,7 @@
 
 #include "audio/audio_reader.h"
 #include "audio/media_header_check.h"
+#include "audio/split_decode.h"
 #include "audio/wav_file.h"
 #include "utils/log.h"
 
@@ -50,9 +51,17 @@ SampleBuffer decode_pcm(const std::string& path, int sample_rate, int channels,
     if (cancelled()) return {};
 
     return with_checked_file(path, [&] {
+        // Chunks must arrive in order as they are decoded, so only a whole result splits.
+        if (!on_chunk) {
+            if (auto whole = av::decode_in_halves(path, sample_rate, channels, is_cancelled))
+                return std::move(*whole);
+        }
         av::AudioReader reader(path);
         av::AudioConverter converter(sample_rate, channels);
         SampleBuffer collected;
+        if (!on_chunk)
+            collected.reserve(av::output_room(av::stated_seconds(reader.input(), reader.stream()),
+                                              sample_rate, channels));
         SampleBuffer chunk;
         const auto pass_on = [&](std::span<const float> samples) {
             if (samples.empty()) return;

@@ -10,9 +10,13 @@
 namespace vf::av {
 namespace {
 
-// Asked times up to this far past the frame on screen are reached by decoding on;
-// farther ones seek to the key frame before them.
+// Without a key frame index, asked times up to this far past the frame on screen are
+// reached by decoding on; farther ones seek to the key frame before them.
 constexpr double DECODE_ON_SECONDS = 2.0;
+
+// Frame threading halves the wait for a frame on two cores; more threads only add
+// frames of delay after every seek.
+constexpr int DECODER_THREADS = 2;
 
 bool holds_picture(const AVFrame& frame) {
     return frame.data[0] != nullptr;
@@ -22,6 +26,19 @@ std::int64_t frame_ts(const AVFrame& frame) {
     // A frame without any timestamp counts as early: it is shown until a timed one.
     return frame.best_effort_timestamp == AV_NOPTS_VALUE ? std::numeric_limits<std::int64_t>::min()
                                                          : frame.best_effort_timestamp;
+}
+
+// Times of the stream's key frames from the demuxer's index (an MP4 states all of them
+// up front); empty when the container builds its index only while reading.
+std::vector<std::int64_t> key_frame_times(AVStream* stream) {
+    std::vector<std::int64_t> times;
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (entry && (entry->flags & AVINDEX_KEYFRAME)) times.push_back(entry->timestamp);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 }  // namespace
@@ -36,7 +53,9 @@ VideoReader::VideoReader(const std::string& path, std::chrono::milliseconds time
     // Cover art in a sound file is a one-picture "stream", not a video.
     if (input_.stream(stream_index_)->disposition & AV_DISPOSITION_ATTACHED_PIC)
         throw MediaError("no video stream");
-    decoder_ = input_.open_decoder(stream_index_, 0);
+    decoder_ = input_.open_decoder(stream_index_, DECODER_THREADS);
+    key_frames_ = key_frame_times(input_.stream(stream_index_));
+    end_ts_ = ts_of(duration().value_or(0.0));
 }
 
 double VideoReader::frames_per_second() const {
@@ -84,7 +103,29 @@ void VideoReader::seek_before(std::int64_t ts) {
     have_ahead_ = at_end_ = drained_ = false;
 }
 
-bool VideoReader::next_frame() {
+bool VideoReader::decodes_on_to(std::int64_t target) const {
+    if (!holds_picture(*shown_) || frame_ts(*shown_) > target) return false;
+    const std::int64_t shown = frame_ts(*shown_);
+    if (key_frames_.empty()) return seconds_at(target) - seconds_at(shown) < DECODE_ON_SECONDS;
+    // Decoding on is never longer than seeking once the decoder is past the key frame a
+    // seek would land on.
+    const auto after = std::upper_bound(key_frames_.begin(), key_frames_.end(), target);
+    return after == key_frames_.begin() || *std::prev(after) <= shown;
+}
+
+void VideoReader::send(AVPacket& packet, std::int64_t target) {
+    // A frame followed by another at or before the target is never the one on screen,
+    // so one that no other frame refers to need not be decoded at all.
+    const bool passed_over = packet.pts != AV_NOPTS_VALUE && packet.duration > 0 &&
+                             target < end_ts_ && packet.pts + packet.duration <= target;
+    decoder_->skip_frame = passed_over ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    const int sent = avcodec_send_packet(decoder_.get(), &packet);
+    // A damaged packet is skipped as players do; the frames after it may be fine.
+    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+        check(sent, "cannot decode");
+}
+
+bool VideoReader::next_frame(std::int64_t target) {
     while (!drained_) {
         check_time();
         const int received = avcodec_receive_frame(decoder_.get(), ahead_.get());
@@ -103,12 +144,7 @@ bool VideoReader::next_frame() {
             check(avcodec_send_packet(decoder_.get(), nullptr), "cannot decode");
             continue;
         }
-        if (packet_->stream_index == stream_index_) {
-            const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-            // A damaged packet is skipped as players do; the frames after it may be fine.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                check(sent, "cannot decode");
-        }
+        if (packet_->stream_index == stream_index_) send(*packet_, target);
         av_packet_unref(packet_.get());
     }
     return false;
@@ -117,16 +153,14 @@ bool VideoReader::next_frame() {
 QImage VideoReader::frame_at(double seconds, QSize box) {
     call_start_ = std::chrono::steady_clock::now();
     const std::int64_t target = ts_of(seconds);
-    const bool decode_on = holds_picture(*shown_) && frame_ts(*shown_) <= target &&
-                           seconds - seconds_at(frame_ts(*shown_)) < DECODE_ON_SECONDS;
-    if (!decode_on) seek_before(target);
+    if (!decodes_on_to(target)) seek_before(target);
     for (;;) {
         if (have_ahead_) {
             if (frame_ts(*ahead_) > target) break;
             std::swap(shown_, ahead_);
             have_ahead_ = false;
         }
-        if (!next_frame()) break;
+        if (!next_frame(target)) break;
     }
     if (holds_picture(*shown_)) return scaled(*shown_, box);
     if (have_ahead_) return scaled(*ahead_, box);  // asked for a time before the first frame

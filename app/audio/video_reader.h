@@ -1,12 +1,14 @@
 #pragma once
 // Frames of a video file at any time, decoded on FFmpeg's libraries and scaled once to
-// the size asked. A reader keeps its decoder open, so asking for later and later times
-// (scrubbing, a preview playing) continues decoding instead of seeking every time.
+// the size asked. A reader keeps its decoder open, so asking for a later time before the
+// next key frame (scrubbing forward, a preview playing) continues decoding instead of
+// seeking. Frames no reference depends on are skipped on the way to the one asked.
 #include <QImage>
 #include <QSize>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/ffmpeg_support.h"
 
@@ -33,8 +35,10 @@ public:
     QImage last_frame(QSize box = {});
 
 private:
-    bool next_frame();
+    bool next_frame(std::int64_t target);
+    bool decodes_on_to(std::int64_t target) const;
     void seek_before(std::int64_t ts);
+    void send(AVPacket& packet, std::int64_t target);
     QImage scaled(const AVFrame& frame, QSize box);
     std::int64_t ts_of(double seconds) const;
     double seconds_at(std::int64_t ts) const;
@@ -43,6 +47,8 @@ private:
     InputFile input_;
     int stream_index_;
     CodecHandle decoder_;
+    std::vector<std::int64_t> key_frames_;  // their times, ascending; empty when unknown
+    std::int64_t end_ts_;                   // past every frame's time, as far as known
     ScalerHandle scaler_;
     PacketHandle packet_;
     FrameHandle shown_;  // the newest frame at or before the last asked time

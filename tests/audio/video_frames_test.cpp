@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 
 #include <QMediaPlayer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
+#include "audio/scrub_frames.h"
 #include "audio/video_reader.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
@@ -31,6 +36,16 @@ protected:
                        "color=c=green:s=64x48:d=0.3:r=25", "-f", "lavfi", "-i",
                        "sine=frequency=440:duration=0.3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                        "-c:a", "aac", "-shortest", QString::fromStdString(short_)});
+        // Frame n is grey at luma 16 + 2n, coded nearly losslessly with a key frame
+        // each second and three B-frames between every two others, so every frame shown
+        // names itself exactly.
+        counting_ = media_->path("counting.mp4");
+        vf::test::run_tool("ffmpeg",
+                           {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "color=c=black:s=64x48:d=4:r=25,format=yuv420p,"
+                            "geq=lum='16+2*N':cb=128:cr=128",
+                            "-c:v", "libx264", "-qp", "4", "-g", "25", "-bf", "3", "-x264-params",
+                            "b-adapt=0", QString::fromStdString(counting_)});
     }
     static void TearDownTestSuite() {
         delete media_;
@@ -39,6 +54,7 @@ protected:
     static inline MediaDir* media_ = nullptr;
     static inline std::string red_blue_;
     static inline std::string short_;
+    static inline std::string counting_;
 };
 
 QColor centre(const QImage& image) {
@@ -86,6 +102,78 @@ TEST_F(VideoFrames, FrameOnScreenAtAnyTime) {
     }
     // Backwards on the same reader seeks again.
     EXPECT_GT(centre(reader.frame_at(0.5)).red(), 200);
+}
+
+// Which frame of the counting clip an image shows, from its grey level.
+int frame_number(const QImage& image) {
+    constexpr double LEVELS_PER_FRAME = 2.0 * 255.0 / 219.0;
+    return static_cast<int>(std::lround(centre(image).red() / LEVELS_PER_FRAME));
+}
+
+TEST_F(VideoFrames, ExactFrameWhateverTheWayThere) {
+    static constexpr int FPS = 25;
+    static constexpr int LAST = 99;
+    // Forward within a second, across key frames, backwards, both ends and half-way
+    // between frames, in an order that takes every route through the reader.
+    const double times[] = {0.0, 0.5, 0.52, 0.98, 1.0,  1.02, 2.7, 2.58, 0.3,   3.99,
+                            3.0, 1.5, 1.9,  2.02, 3.46, 0.02, 5.0, -1.0, 2.979, 1.24};
+    const auto expected = [](double t) { return std::clamp(int(std::floor(t * FPS)), 0, LAST); };
+    vf::av::VideoReader reader(counting_);
+    for (const double t : times) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(frame_number(reader.frame_at(t)), expected(t));
+        EXPECT_EQ(frame_number(vf::video_frame_at(counting_, t)), expected(t));
+    }
+    // Every frame in turn, asked half-way through it, as a playing preview does.
+    vf::av::VideoReader player(counting_);
+    for (int n = 0; n <= LAST; ++n)
+        EXPECT_EQ(frame_number(player.frame_at((n + 0.5) / FPS)), n) << n;
+}
+
+bool finishes(const vf::av::ScrubFrames& frames) {
+    for (int waited = 0; waited < 200 && !frames.finished(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return frames.finished();
+}
+
+TEST_F(VideoFrames, ScrubFramesStepWithinTheBudget) {
+    constexpr std::size_t FRAME_BYTES = 64 * 48 * 4;
+    const struct {
+        std::size_t budget_frames;
+        double finest_step;
+        double expected_step;
+    } cases[] = {{9, 0.05, 4.0 / 9}, {1000, 0.1234, 0.1234}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget_frames);
+        vf::av::ScrubFrames frames(counting_, QSize(64, 48), c.budget_frames * FRAME_BYTES,
+                                   c.finest_step);
+        ASSERT_TRUE(finishes(frames));
+        EXPECT_FALSE(frames.failure());
+        EXPECT_NEAR(frames.step(), c.expected_step, 0.01);
+        EXPECT_LE(frames.stored_frames(), c.budget_frames);
+        EXPECT_EQ(frames.stored_frames(), std::size_t(std::ceil(4.0 / frames.step() - 1e-6)));
+        for (const double t : {0.0, 0.3, 0.5, 1.7, 2.05, 3.99, 30.0}) {
+            const double shown =
+                std::min(std::floor(t / frames.step()), double(frames.stored_frames() - 1)) *
+                frames.step();
+            EXPECT_EQ(frame_number(frames.frame_near(t)), int(std::floor(shown * 25))) << t;
+        }
+    }
+}
+
+TEST_F(VideoFrames, ScrubFramesSayWhyThereAreNone) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{media_->write("notes.mp4", "plain text"), "not a media file"},
+                 {media_->tone_wav("tone.wav", 0.0, 0.5, 0.0), "no video stream"}};
+    for (const auto& c : cases) {
+        vf::av::ScrubFrames frames(c.path, QSize(64, 48));
+        ASSERT_TRUE(finishes(frames));
+        ASSERT_TRUE(frames.failure());
+        EXPECT_NE(frames.failure()->find(c.reason), std::string::npos) << *frames.failure();
+        EXPECT_TRUE(frames.frame_near(0.0).isNull());
+    }
 }
 
 TEST_F(VideoFrames, ScaledOnceToFitTheBoxAsked) {
