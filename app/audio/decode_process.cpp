@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstring>
+#include <string_view>
 
 #include "utils/log.h"
 
@@ -93,15 +94,14 @@ SampleBuffer decode_mono_in_child(const DecodeProcess& process, const std::strin
     samples += child.readAllStandardOutput();
     keep_tail(errors, child.readAllStandardError());
     const bool crashed = child.exitStatus() == QProcess::CrashExit;
-    if (crashed || child.exitCode() != 0) {
-        get_logger("velnor-fenzo.audio")
-            ->warn("The decoder of {} ended with {} {}: {}", path, crashed ? "signal" : "code",
-                   child.exitCode(), errors.trimmed().toStdString());
-        const std::string refusal = refusal_message(errors);
-        if (crashed || refusal.empty()) throw DecoderStopped(path, DecoderStopped::Why::crashed);
+    if (!crashed && child.exitCode() == 0) return to_samples(samples);
+    // A refusal is the file's fault and says so itself; anything else is the decoder's.
+    if (const std::string refusal = refusal_message(errors); !crashed && !refusal.empty())
         throw DecodeError(refusal);
-    }
-    return to_samples(samples);
+    get_logger("velnor-fenzo.audio")
+        ->warn("The decoder of {} ended with {} {}: {}", path, crashed ? "signal" : "code",
+               child.exitCode(), errors.trimmed().toStdString());
+    throw DecoderStopped(path, DecoderStopped::Why::crashed);
 }
 
 }  // namespace vf
