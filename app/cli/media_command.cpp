@@ -2,6 +2,7 @@
 // users chasing a narration or video file the build refuses.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,8 @@ namespace {
 
 const char* MEDIA_HELP =
     "Usage: velnor-fenzo-cli media probe FILE [--json]\n"
-    "       velnor-fenzo-cli media decode FILE --out OUT.wav [--rate HZ] [--mono]\n\n"
+    "       velnor-fenzo-cli media decode FILE --out OUT.wav [--rate HZ] [--mono]\n"
+    "       velnor-fenzo-cli media decode FILE --raw --rate HZ [--mono]\n\n"
     "Reads a sound or video file the way a build does.\n\n"
     "  probe FILE     show the length (to the microsecond; decoded exactly for sound\n"
     "                 files), the container, the sound's codec, sample rate and channels,\n"
@@ -28,6 +30,9 @@ const char* MEDIA_HELP =
     "  --out OUT.wav  the WAV file to write (replaced only once decoding succeeded)\n"
     "  --rate HZ      sample rate of the WAV file, 1000-384000 (default: the file's own)\n"
     "  --mono         mix all channels into one\n"
+    "  --raw          write the samples to standard output instead, as 32-bit floats in\n"
+    "                 this machine's byte order, channels interleaved (for programs that\n"
+    "                 read the sound; needs --rate)\n"
     "  --help         show this help\n";
 
 std::string describe_channels(int channels) {
@@ -100,11 +105,26 @@ int run_decode(const std::string& path, const std::string& out, std::optional<in
     return 0;
 }
 
+// Sends each chunk on as soon as it is decoded, so a reader sees progress and a stalled
+// decoder shows as silence on the pipe.
+int run_raw_decode(const std::string& path, const std::string& rate_text, bool mono) {
+    const int rate = std::stoi(rate_text);
+    const int channels = mono ? 1 : probe_media(path).audio.value_or(AudioStreamInfo{}).channels;
+    std::ios::sync_with_stdio(false);
+    decode_pcm(path, rate, std::max(channels, 1), [](const SampleBuffer& chunk) {
+        std::cout.write(reinterpret_cast<const char*>(chunk.data()),
+                        static_cast<std::streamsize>(chunk.size() * sizeof(float)));
+        std::cout.flush();
+        if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    });
+    return 0;
+}
+
 int run_media(const Args& args) {
     OptionReader reader;
     reader.allow_positionals();
     for (const char* name : {"out", "rate"}) reader.add_value(name);
-    for (const char* name : {"json", "mono"}) reader.add_flag(name);
+    for (const char* name : {"json", "mono", "raw"}) reader.add_flag(name);
     std::string error = reader.parse(args);
     const std::vector<std::string> words = reader.positionals();
     if (error.empty() && !reader.help_asked()) {
@@ -113,8 +133,10 @@ int run_media(const Args& args) {
                                   : "unknown action '" + words[0] + "' (probe or decode)";
         else if (words.size() != 2)
             error = words.size() < 2 ? words[0] + " needs one FILE" : "give one FILE only";
-        else if (words[0] == "decode" && !reader.value("out"))
-            error = "decode needs --out OUT.wav";
+        else if (words[0] == "decode" && !reader.value("out") && !reader.flag("raw"))
+            error = "decode needs --out OUT.wav or --raw";
+        else if (reader.flag("raw") && (reader.value("out") || !reader.value("rate")))
+            error = "--raw needs --rate and no --out";
         else if (reader.value("rate") && !parse_rate(*reader.value("rate")))
             error = fmt::format("--rate takes a whole number from {} to {}", MIN_OUTPUT_RATE,
                                 MAX_OUTPUT_RATE);
@@ -122,6 +144,8 @@ int run_media(const Args& args) {
     if (auto code = finish_usage("media", error, reader.help_asked(), MEDIA_HELP)) return *code;
     try {
         if (words[0] == "probe") return run_probe(words[1], reader.flag("json"));
+        if (reader.flag("raw"))
+            return run_raw_decode(words[1], *reader.value("rate"), reader.flag("mono"));
         const auto rate = reader.value("rate") ? parse_rate(*reader.value("rate")) : std::nullopt;
         return run_decode(words[1], *reader.value("out"), rate, reader.flag("mono"));
     } catch (const std::exception& e) {

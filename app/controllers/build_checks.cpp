@@ -73,4 +73,11 @@ std::optional<std::string> swapped_blocks_warning(int swapped) {
                 std::to_string(swapped));
 }
 
+std::string decoder_stopped_message(const DecoderStopped& stopped) {
+    const char* text = stopped.why() == DecoderStopped::Why::crashed
+                           ? "Cannot decode {path}: the decoder stopped unexpectedly."
+                           : "Cannot decode {path}: the decoder stopped responding.";
+    return fill(t(text), "{path}", stopped.path());
+}
+
 }  // namespace vf

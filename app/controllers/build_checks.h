@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/decode_process.h"
 #include "models/project.h"
 
 namespace vf {
@@ -25,5 +26,8 @@ std::vector<std::string> image_size_warnings(const std::map<std::string, std::st
 
 // A warning naming how many blocks had their start and end swapped; none for zero.
 std::optional<std::string> swapped_blocks_warning(int swapped);
+
+// Why the narration could not be decoded when its decoder crashed or hung, naming the file.
+std::string decoder_stopped_message(const DecoderStopped& stopped);
 
 }  // namespace vf

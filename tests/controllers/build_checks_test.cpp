@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "controllers/build_worker.h"
+#include "i18n/i18n.h"
 #include "support/test_support.h"
 
 namespace vf {
@@ -60,6 +61,19 @@ TEST(BuildChecks, SwappedBlocksAreCountedInOneWarning) {
               "1 block ended before it started; its times were swapped.");
     EXPECT_EQ(swapped_blocks_warning(3).value(),
               "3 blocks ended before they started; their times were swapped.");
+}
+
+TEST(BuildChecks, StoppedDecoderIsWordedInTheInterfaceLanguage) {
+    const DecoderStopped crashed("/n/voice.mp3", DecoderStopped::Why::crashed);
+    const DecoderStopped stalled("/n/voice.mp3", DecoderStopped::Why::stalled);
+    EXPECT_EQ(decoder_stopped_message(crashed),
+              "Cannot decode /n/voice.mp3: the decoder stopped unexpectedly.");
+    EXPECT_EQ(decoder_stopped_message(stalled),
+              "Cannot decode /n/voice.mp3: the decoder stopped responding.");
+    set_language("tr");
+    const std::string turkish = decoder_stopped_message(crashed);
+    set_language("en");
+    EXPECT_EQ(turkish, "/n/voice.mp3 çözümlenemedi: çözücü beklenmedik biçimde durdu.");
 }
 
 // Builds through the worker, so the checks are seen where the user meets them.
