@@ -115,6 +115,10 @@ bool VideoReader::next_frame() {
 }
 
 QImage VideoReader::frame_at(double seconds, QSize box) {
+    return scaled(decoded_frame_at(seconds), box);
+}
+
+const AVFrame& VideoReader::decoded_frame_at(double seconds) {
     call_start_ = std::chrono::steady_clock::now();
     const std::int64_t target = ts_of(seconds);
     const bool decode_on = holds_picture(*shown_) && frame_ts(*shown_) <= target &&
@@ -128,8 +132,8 @@ QImage VideoReader::frame_at(double seconds, QSize box) {
         }
         if (!next_frame()) break;
     }
-    if (holds_picture(*shown_)) return scaled(*shown_, box);
-    if (have_ahead_) return scaled(*ahead_, box);  // asked for a time before the first frame
+    if (holds_picture(*shown_)) return *shown_;
+    if (have_ahead_) return *ahead_;  // asked for a time before the first frame
     throw MediaError("no video frames");
 }
 

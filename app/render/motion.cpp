@@ -18,7 +18,7 @@ constexpr double ZOOM = 1.15;
 constexpr double PAN_VIEW_SHRINK = 1.12;
 
 enum class Move { ZoomIn, PanRight, ZoomOut, PanLeft, PanUp, PanDown };
-constexpr std::array MOVES = {Move::ZoomIn, Move::PanRight, Move::ZoomOut,
+constexpr std::array MOVES = {Move::ZoomIn,  Move::PanRight, Move::ZoomOut,
                               Move::PanLeft, Move::PanUp,    Move::PanDown};
 
 // FNV-1a: the same numbers on every machine and every run, unlike std::hash.
@@ -29,7 +29,8 @@ std::uint64_t stable_hash(const std::string& name, std::size_t position) {
         hash *= 1099511628211ull;
     };
     for (const char c : name) mix(static_cast<unsigned char>(c));
-    for (std::size_t i = 0; i < sizeof position; ++i) mix(static_cast<unsigned char>(position >> (8 * i)));
+    for (std::size_t i = 0; i < sizeof position; ++i)
+        mix(static_cast<unsigned char>(position >> (8 * i)));
     return hash;
 }
 
@@ -60,7 +61,9 @@ const char* motion_name(Motion motion) {
 }
 
 QSize motion_canvas_size(QSize frame) {
-    auto even = [](double side) { return 2 * static_cast<int>(std::ceil(side * CANVAS_MARGIN / 2)); };
+    auto even = [](double side) {
+        return 2 * static_cast<int>(std::ceil(side * CANVAS_MARGIN / 2));
+    };
     return {even(frame.width()), even(frame.height())};
 }
 
@@ -72,8 +75,7 @@ QRectF MotionPath::view_at(double progress) const {
                   mix(from.width(), to.width()), mix(from.height(), to.height()));
 }
 
-MotionPath gentle_motion(QSize canvas, QSize frame, std::size_t position,
-                         const std::string& name) {
+MotionPath gentle_motion(QSize canvas, QSize frame, std::size_t position, const std::string& name) {
     const QRectF area{QPointF(), QSizeF(canvas)};
     const QSizeF wide = QSizeF(frame).scaled(QSizeF(canvas), Qt::KeepAspectRatio);
     const std::uint64_t hash = stable_hash(name, position);
@@ -90,13 +92,17 @@ MotionPath gentle_motion(QSize canvas, QSize frame, std::size_t position,
         case Move::ZoomOut:
             return {close, whole};
         case Move::PanRight:
-            return {placed(pan, {0.0, across_y}, area), placed(pan, {area.right(), across_y}, area)};
+            return {placed(pan, {0.0, across_y}, area),
+                    placed(pan, {area.right(), across_y}, area)};
         case Move::PanLeft:
-            return {placed(pan, {area.right(), across_y}, area), placed(pan, {0.0, across_y}, area)};
+            return {placed(pan, {area.right(), across_y}, area),
+                    placed(pan, {0.0, across_y}, area)};
         case Move::PanUp:
-            return {placed(pan, {across_x, area.bottom()}, area), placed(pan, {across_x, 0.0}, area)};
+            return {placed(pan, {across_x, area.bottom()}, area),
+                    placed(pan, {across_x, 0.0}, area)};
         case Move::PanDown:
-            return {placed(pan, {across_x, 0.0}, area), placed(pan, {across_x, area.bottom()}, area)};
+            return {placed(pan, {across_x, 0.0}, area),
+                    placed(pan, {across_x, area.bottom()}, area)};
     }
     return {whole, whole};
 }

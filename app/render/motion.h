@@ -33,8 +33,7 @@ struct MotionPath {
 // The path of the clip at `position` in the timeline showing `name`: the kind of move
 // changes from one clip to the next, its focus depends on both, and the same clip always
 // moves the same way, so rendering again gives the same video.
-MotionPath gentle_motion(QSize canvas, QSize frame, std::size_t position,
-                         const std::string& name);
+MotionPath gentle_motion(QSize canvas, QSize frame, std::size_t position, const std::string& name);
 
 // The view scaled onto a frame of the given size, smoothly and with sub-pixel placement
 // so a slow pan glides instead of stepping from pixel to pixel.

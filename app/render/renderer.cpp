@@ -37,6 +37,22 @@ namespace {
 constexpr std::int64_t FRAMES_PER_STEP = 15;
 constexpr size_t SILENCE_CHUNK_SAMPLES = 4800;
 
+// A video frame of the frame's own shape needs neither bars nor cutting, whatever the
+// fit: it is scaled once, straight into the encoder's format. Only for BT.709 colours
+// (stated, or assumed as players do for HD), as no colour conversion happens on the way.
+bool scales_straight_to(const AVFrame& decoded, QSize frame) {
+    const bool bt709 = decoded.colorspace == AVCOL_SPC_BT709 ||
+                       (decoded.colorspace == AVCOL_SPC_UNSPECIFIED && decoded.height >= 720);
+    if (!bt709) return false;
+    double shown_width = decoded.width;
+    if (decoded.sample_aspect_ratio.num > 0 && decoded.sample_aspect_ratio.den > 0)
+        shown_width *= av_q2d(decoded.sample_aspect_ratio);
+    const QSizeF fitted =
+        QSizeF(shown_width, decoded.height).scaled(QSizeF(frame), Qt::KeepAspectRatio);
+    return std::abs(fitted.width() - frame.width()) < 1.0 &&
+           std::abs(fitted.height() - frame.height()) < 1.0;
+}
+
 class TimelineRender {
 public:
     TimelineRender(Mp4Writer& writer, const RenderPlan& plan, const RenderOptions& options,
@@ -194,7 +210,14 @@ void TimelineRender::show_video(const PlannedClip& clip) {
         for (std::int64_t frame = clip.first_frame; frame < clip.end_frame; ++frame) {
             const double seconds =
                 std::max(0.0, static_cast<double>(frame) / fps - clip.start_seconds);
-            show_one(compose_frame(reader.frame_at(seconds, box), frame_size(), options_.fit));
+            const AVFrame& decoded = reader.decoded_frame_at(seconds);
+            if (!subtitles_ && scales_straight_to(decoded, frame_size())) {
+                writer_.prepare_decoded(decoded);
+                writer_.show_prepared(1);
+                if ((frame + 1) % FRAMES_PER_STEP == 0) step();
+            } else {
+                show_one(compose_frame(reader.frame_at(seconds, box), frame_size(), options_.fit));
+            }
         }
     } catch (const av::MediaError& e) {
         warnings_.push_back(
@@ -234,8 +257,7 @@ RenderReport render_project(const Project& project, const std::string& output_pa
         std::optional<SubtitleBurner> subtitles;
         if (options.burn_subtitles)
             subtitles.emplace(project.subtitles, options.video.fps, options.video.size);
-        TimelineRender render(writer, plan, options, hooks, report.warnings,
-                              std::move(subtitles));
+        TimelineRender render(writer, plan, options, hooks, report.warnings, std::move(subtitles));
         render.add_sound(plan.narration);
         render.add_pictures();
         writer.finish();

@@ -145,8 +145,8 @@ void SubtitleBurner::draw_page(const Page& page) {
     QPainter painter(&drawn_image_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-area.topLeft());
-    painter.strokePath(text, QPen(OUTLINE_COLOUR, 2 * outline, Qt::SolidLine, Qt::RoundCap,
-                                  Qt::RoundJoin));
+    painter.strokePath(
+        text, QPen(OUTLINE_COLOUR, 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(text, Qt::white);
     drawn_at_ = area.topLeft();
     drawn_ = &page;
