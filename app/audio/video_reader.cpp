@@ -153,6 +153,14 @@ QImage VideoReader::scaled(const AVFrame& frame, QSize box) {
         scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
         size.width(), size.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr));
     if (!scaler_) throw MediaError("cannot convert the picture");
+    // The stream's own colours: its matrix (BT.709 when an HD stream states none, as
+    // players assume) and its range, or blues and reds come out shifted.
+    const int matrix = frame.colorspace != AVCOL_SPC_UNSPECIFIED ? frame.colorspace
+                       : frame.height >= 720                     ? SWS_CS_ITU709
+                                                                 : SWS_CS_DEFAULT;
+    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix),
+                             frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) throw MediaError("not enough memory for the picture");
     std::uint8_t* planes[1] = {image.bits()};
