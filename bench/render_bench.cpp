@@ -1,7 +1,8 @@
 // Rendering a timeline to MP4 at 1080p30: a minute of stills (JPEG photos of another
-// shape than the frame, so every one is fitted on a blurred copy) with a narration, and
-// twenty seconds of video clips. Reports the real-time factor by the clock on the wall
-// and by the process's processor time (all threads), and the peak resident memory.
+// shape than the frame, so every one is fitted on a blurred copy) with a narration, still
+// and with the gentle zoom or pan, and twenty seconds of video clips. Reports the real-time factor
+// by the clock on the wall and by the process's processor time (all threads), and the peak resident
+// memory.
 //
 // The media are generated on first use with ffmpeg and sox into a folder under the
 // system's temporary folder and reused afterwards.
@@ -94,8 +95,8 @@ long peak_rss_kb() {
     return 0;
 }
 
-void render_and_report(benchmark::State& state, const vf::Project& project, double seconds) {
-    vf::render::RenderOptions options;  // 1920x1080, 30 fps, blurred bars
+void render_and_report(benchmark::State& state, const vf::Project& project, double seconds,
+                       const vf::render::RenderOptions& options = {}) {  // 1080p30, blurred bars
     const std::string out = (media_dir() + QStringLiteral("/out.mp4")).toStdString();
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak resident size count
     double cpu = 0.0;
@@ -112,7 +113,7 @@ void render_and_report(benchmark::State& state, const vf::Project& project, doub
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1000.0;
 }
 
-void BM_RenderStills1080p30(benchmark::State& state) {
+vf::Project stills_project() {
     vf::Project project;
     for (int n = 0; n < STILLS; ++n) {
         const std::string name = std::to_string(n) + ".jpg";
@@ -121,9 +122,26 @@ void BM_RenderStills1080p30(benchmark::State& state) {
     }
     project.timeline.duration = STILLS * STILL_SECONDS;
     project.paths.audio = make_narration(project.timeline.duration);
+    return project;
+}
+
+void BM_RenderStills1080p30(benchmark::State& state) {
+    const vf::Project project = stills_project();
     render_and_report(state, project, project.timeline.duration);
 }
 BENCHMARK(BM_RenderStills1080p30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Every frame differs: one bilinear scaling of a view and one full encode per frame.
+void BM_RenderMovingStills1080p30(benchmark::State& state) {
+    const vf::Project project = stills_project();
+    vf::render::RenderOptions options;
+    options.motion = vf::render::Motion::Gentle;
+    render_and_report(state, project, project.timeline.duration, options);
+}
+BENCHMARK(BM_RenderMovingStills1080p30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_RenderVideoClips1080p30(benchmark::State& state) {
     vf::Project project;

@@ -151,6 +151,10 @@ bool VideoReader::next_frame(std::int64_t target) {
 }
 
 QImage VideoReader::frame_at(double seconds, QSize box) {
+    return scaled(decoded_frame_at(seconds), box);
+}
+
+const AVFrame& VideoReader::decoded_frame_at(double seconds) {
     call_start_ = std::chrono::steady_clock::now();
     const std::int64_t target = ts_of(seconds);
     if (!decodes_on_to(target)) seek_before(target);
@@ -162,8 +166,8 @@ QImage VideoReader::frame_at(double seconds, QSize box) {
         }
         if (!next_frame(target)) break;
     }
-    if (holds_picture(*shown_)) return scaled(*shown_, box);
-    if (have_ahead_) return scaled(*ahead_, box);  // asked for a time before the first frame
+    if (holds_picture(*shown_)) return *shown_;
+    if (have_ahead_) return *ahead_;  // asked for a time before the first frame
     throw MediaError("no video frames");
 }
 
@@ -183,6 +187,14 @@ QImage VideoReader::scaled(const AVFrame& frame, QSize box) {
         scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
         size.width(), size.height(), AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr));
     if (!scaler_) throw MediaError("cannot convert the picture");
+    // The stream's own colours: its matrix (BT.709 when an HD stream states none, as
+    // players assume) and its range, or blues and reds come out shifted.
+    const int matrix = frame.colorspace != AVCOL_SPC_UNSPECIFIED ? frame.colorspace
+                       : frame.height >= 720                     ? SWS_CS_ITU709
+                                                                 : SWS_CS_DEFAULT;
+    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix),
+                             frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) throw MediaError("not enough memory for the picture");
     std::uint8_t* planes[1] = {image.bits()};

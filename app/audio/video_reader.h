@@ -32,6 +32,9 @@ public:
     // scaled to fit `box` with its shape kept; full size for an empty box. MediaError
     // when the stream yields no frame ("no video frames") or cannot be decoded.
     QImage frame_at(double seconds, QSize box = {});
+    // The same frame as decoded, unscaled and in the stream's own pixel format; valid
+    // until the next call.
+    const AVFrame& decoded_frame_at(double seconds);
     QImage last_frame(QSize box = {});
 
 private:

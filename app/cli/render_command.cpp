@@ -8,6 +8,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "platform/interrupt_request.h"
 #include "render/renderer.h"
 #include "shell/log_setup.h"
 #include "storage/project_repository.h"
@@ -15,13 +16,18 @@
 namespace vf::cli {
 namespace {
 
+// What a shell reports for a program ended by Ctrl+C: 128 + SIGINT.
+constexpr int INTERRUPTED_EXIT_CODE = 130;
+
 const char* RENDER_HELP =
     "Usage: velnor-fenzo-cli render --project PROJECT.json --out VIDEO.mp4\n"
-    "                               [--size WIDTHxHEIGHT] [--fps N] [--crf N] [--fit blur|fill]\n\n"
+    "                               [--size WIDTHxHEIGHT] [--fps N] [--crf N] [--fit blur|fill]\n"
+    "                               [--motion none|gentle] [--burn-subtitles]\n\n"
     "Renders the project's timeline into an MP4 video (H.264 picture, AAC sound): every\n"
     "clip's picture or video from the clip's start to its end, cut on the nearest frame,\n"
     "with the narration as the sound track. The file is written beside VIDEO.mp4 and takes\n"
-    "its name only once complete, so a failed render leaves no broken video behind.\n\n"
+    "its name only once complete, so a failed or interrupted (Ctrl+C) render leaves no\n"
+    "broken video behind.\n\n"
     "  --project PROJECT.json  the project file to render\n"
     "  --out VIDEO.mp4         the video file to write (replaced when it exists)\n"
     "  --size WIDTHxHEIGHT     the video's size, even numbers (default: 1920x1080)\n"
@@ -31,6 +37,10 @@ const char* RENDER_HELP =
     "  --fit blur|fill         pictures of another shape than the video: blur shows all\n"
     "                          of the picture on a blurred copy of itself (default), fill\n"
     "                          fills the frame and cuts off what overflows\n"
+    "  --motion none|gentle    gentle: a slow zoom or pan over every picture, different\n"
+    "                          from one picture to the next (default: none)\n"
+    "  --burn-subtitles        draw the subtitles into the picture, outlined, at the\n"
+    "                          bottom\n"
     "  --help                  show this help\n";
 
 std::optional<int> parse_int(const std::string& text) {
@@ -56,7 +66,9 @@ struct RenderArgs {
 
 std::string parse_options(const Args& args, RenderArgs& o, bool& help) {
     OptionReader reader;
-    for (const char* name : {"project", "out", "size", "fps", "crf", "fit"}) reader.add_value(name);
+    for (const char* name : {"project", "out", "size", "fps", "crf", "fit", "motion"})
+        reader.add_value(name);
+    reader.add_flag("burn-subtitles");
     if (std::string error = reader.parse(args); !error.empty()) return error;
     help = reader.help_asked();
     o.project = reader.value("project");
@@ -82,6 +94,12 @@ std::string parse_options(const Args& args, RenderArgs& o, bool& help) {
         if (!fit) return "--fit takes blur or fill";
         o.options.fit = *fit;
     }
+    if (const auto text = reader.value("motion")) {
+        const auto motion = render::motion_from_name(*text);
+        if (!motion) return "--motion takes none or gentle";
+        o.options.motion = *motion;
+    }
+    o.options.burn_subtitles = reader.flag("burn-subtitles");
     if (const std::string problem = render::settings_problem(video); !problem.empty())
         return problem;
     return "";
@@ -117,7 +135,9 @@ int run_render(const Args& args) {
 
     ProgressPrinter printer;
     const auto started = std::chrono::steady_clock::now();
+    platform::catch_interrupt_requests();
     render::RenderHooks hooks;
+    hooks.cancelled = [] { return platform::interrupt_requested(); };
     hooks.progress = [&](std::int64_t done, std::int64_t total) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
         printer.show(progress_text(done, total, elapsed.count()),
@@ -133,6 +153,10 @@ int run_render(const Args& args) {
         std::cout << fmt::format("Video written: {} ({:.2f} s, {} frames, rendered in {:.1f} s)\n",
                                  *o.out, report.seconds, report.frames, elapsed.count());
         return 0;
+    } catch (const render::RenderCancelled&) {
+        printer.done();
+        std::cerr << "velnor-fenzo-cli render: interrupted; nothing was written\n";
+        return INTERRUPTED_EXIT_CODE;
     } catch (const render::RenderError& e) {
         printer.done();
         std::cerr << "velnor-fenzo-cli render: " << e.what() << "; nothing was written\n";

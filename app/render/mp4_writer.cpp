@@ -186,6 +186,25 @@ void Mp4Writer::prepare_picture(const QImage& picture) {
               picture_->linesize);
 }
 
+void Mp4Writer::prepare_decoded(const AVFrame& frame) {
+    end_audio();
+    const bool full_range = frame.color_range == AVCOL_RANGE_JPEG;
+    const std::tuple shape{frame.width, frame.height, frame.format, full_range};
+    if (!decoded_scaler_ || shape != decoded_shape_) {
+        decoded_scaler_.reset(sws_getContext(
+            frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), picture_->width,
+            picture_->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!decoded_scaler_) throw MediaError("cannot convert the video's pictures");
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(decoded_scaler_.get(), bt709, full_range ? 1 : 0, bt709, 0, 0,
+                                 1 << 16, 1 << 16);
+        decoded_shape_ = shape;
+    }
+    check(av_frame_make_writable(picture_.get()), "cannot allocate a picture");
+    sws_scale(decoded_scaler_.get(), frame.data, frame.linesize, 0, frame.height, picture_->data,
+              picture_->linesize);
+}
+
 void Mp4Writer::show_prepared(std::int64_t frames) {
     while (frames > 0) {
         const std::int64_t now = frames > 1 ? std::min(frames - 1, longest_frame_) : 1;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/ffmpeg_support.h"
@@ -44,6 +45,9 @@ public:
     // Converts the picture (the frame's size, Format_RGB32) for the encoder. The same
     // prepared picture may be shown many times: it is converted once.
     void prepare_picture(const QImage& picture);
+    // The same for a decoded video frame of the frame's shape, in any size and pixel
+    // format with BT.709 colours: one scaling straight into the encoder's format.
+    void prepare_decoded(const AVFrame& frame);
     // Shows the prepared picture for `frames` frames. MP4 gives every frame its own
     // duration, so a picture that stays is stored as one frame per second of its time
     // (and one for its last frame) instead of one per frame: a still costs the encoder a
@@ -74,6 +78,8 @@ private:
     AVStream* video_stream_ = nullptr;
     AVStream* audio_stream_ = nullptr;
     av::ScalerHandle scaler_;
+    av::ScalerHandle decoded_scaler_;
+    std::tuple<int, int, int, bool> decoded_shape_{};  // width, height, format, full range
     av::FrameHandle picture_;
     av::FrameHandle audio_frame_;
     av::PacketHandle packet_;

@@ -13,6 +13,7 @@
 #include "audio/video_reader.h"
 #include "images/image_reading.h"
 #include "render/render_plan.h"
+#include "render/subtitle_burn.h"
 
 namespace vf::render {
 namespace fs = std::filesystem;
@@ -36,11 +37,33 @@ namespace {
 constexpr std::int64_t FRAMES_PER_STEP = 15;
 constexpr size_t SILENCE_CHUNK_SAMPLES = 4800;
 
+// A video frame of the frame's own shape needs neither bars nor cutting, whatever the
+// fit: it is scaled once, straight into the encoder's format. Only for BT.709 colours
+// (stated, or assumed as players do for HD), as no colour conversion happens on the way.
+bool scales_straight_to(const AVFrame& decoded, QSize frame) {
+    const bool bt709 = decoded.colorspace == AVCOL_SPC_BT709 ||
+                       (decoded.colorspace == AVCOL_SPC_UNSPECIFIED && decoded.height >= 720);
+    if (!bt709) return false;
+    double shown_width = decoded.width;
+    if (decoded.sample_aspect_ratio.num > 0 && decoded.sample_aspect_ratio.den > 0)
+        shown_width *= av_q2d(decoded.sample_aspect_ratio);
+    const QSizeF fitted =
+        QSizeF(shown_width, decoded.height).scaled(QSizeF(frame), Qt::KeepAspectRatio);
+    return std::abs(fitted.width() - frame.width()) < 1.0 &&
+           std::abs(fitted.height() - frame.height()) < 1.0;
+}
+
 class TimelineRender {
 public:
     TimelineRender(Mp4Writer& writer, const RenderPlan& plan, const RenderOptions& options,
-                   const RenderHooks& hooks, std::vector<std::string>& warnings)
-        : writer_(writer), plan_(plan), options_(options), hooks_(hooks), warnings_(warnings) {}
+                   const RenderHooks& hooks, std::vector<std::string>& warnings,
+                   std::optional<SubtitleBurner> subtitles)
+        : writer_(writer),
+          plan_(plan),
+          options_(options),
+          hooks_(hooks),
+          warnings_(warnings),
+          subtitles_(std::move(subtitles)) {}
 
     void add_sound(const std::optional<std::string>& narration);
     void add_pictures();
@@ -48,7 +71,9 @@ public:
 private:
     void add_silence(std::int64_t samples);
     void show(const QImage& picture, std::int64_t frames);
-    void show_still(const PlannedClip& clip);
+    void show_one(const QImage& picture);
+    void show_still(const PlannedClip& clip, std::size_t position);
+    void show_moving_still(const QImage& image, const PlannedClip& clip, std::size_t position);
     void show_video(const PlannedClip& clip);
     void show_missing(const PlannedClip& clip, std::int64_t frames);
     void step();
@@ -59,6 +84,7 @@ private:
     const RenderOptions& options_;
     const RenderHooks& hooks_;
     std::vector<std::string>& warnings_;
+    std::optional<SubtitleBurner> subtitles_;
 };
 
 void TimelineRender::step() {
@@ -104,11 +130,12 @@ void TimelineRender::add_silence(std::int64_t samples) {
 void TimelineRender::add_pictures() {
     writer_.end_audio();
     const QImage black = black_frame(frame_size());
-    for (const PlannedClip& clip : plan_.clips) {
+    for (std::size_t position = 0; position < plan_.clips.size(); ++position) {
+        const PlannedClip& clip = plan_.clips[position];
         show(black, clip.first_frame - writer_.frames_written());
         switch (clip.kind) {
             case SourceKind::Still:
-                show_still(clip);
+                show_still(clip, position);
                 break;
             case SourceKind::Video:
                 show_video(clip);
@@ -122,15 +149,27 @@ void TimelineRender::add_pictures() {
     step();
 }
 
-// A picture that does not move is converted and encoded once for all its frames.
+// A picture that does not move is converted and encoded once for all its frames, or
+// once for each stretch between changes of the subtitle over it.
 void TimelineRender::show(const QImage& picture, std::int64_t frames) {
-    if (frames <= 0) return;
-    writer_.prepare_picture(picture);
-    writer_.show_prepared(frames);
-    step();
+    const std::int64_t end = writer_.frames_written() + frames;
+    while (writer_.frames_written() < end) {
+        const std::int64_t now = writer_.frames_written();
+        const std::int64_t until = subtitles_ ? std::min(end, subtitles_->next_change(now)) : end;
+        writer_.prepare_picture(subtitles_ ? subtitles_->over(picture, now) : picture);
+        writer_.show_prepared(until - now);
+        step();
+    }
 }
 
-void TimelineRender::show_still(const PlannedClip& clip) {
+void TimelineRender::show_one(const QImage& picture) {
+    const std::int64_t now = writer_.frames_written();
+    writer_.prepare_picture(subtitles_ ? subtitles_->over(picture, now) : picture);
+    writer_.show_prepared(1);
+    if ((now + 1) % FRAMES_PER_STEP == 0) step();
+}
+
+void TimelineRender::show_still(const PlannedClip& clip, std::size_t position) {
     const QImage image = read_image(clip.path, 0, 0);
     if (image.isNull()) {
         warnings_.push_back(
@@ -140,7 +179,24 @@ void TimelineRender::show_still(const PlannedClip& clip) {
         show_missing(clip, clip.end_frame - clip.first_frame);
         return;
     }
-    show(compose_frame(image, frame_size(), options_.fit), clip.end_frame - clip.first_frame);
+    if (options_.motion == Motion::Gentle)
+        show_moving_still(image, clip, position);
+    else
+        show(compose_frame(image, frame_size(), options_.fit), clip.end_frame - clip.first_frame);
+}
+
+// The still is fitted once to a picture larger than the frame; every frame is then one
+// smooth scaling of the moving view inside it.
+void TimelineRender::show_moving_still(const QImage& image, const PlannedClip& clip,
+                                       std::size_t position) {
+    const QImage canvas = compose_frame(image, motion_canvas_size(frame_size()), options_.fit);
+    const MotionPath path = gentle_motion(canvas.size(), frame_size(), position, clip.name);
+    const std::int64_t frames = clip.end_frame - clip.first_frame;
+    for (std::int64_t frame = 0; frame < frames; ++frame) {
+        const double progress =
+            frames > 1 ? static_cast<double>(frame) / static_cast<double>(frames - 1) : 0.0;
+        show_one(frame_from_view(canvas, path.view_at(progress), frame_size()));
+    }
 }
 
 // A video plays from its first frame at the clip's start; a clip longer than the video
@@ -154,10 +210,14 @@ void TimelineRender::show_video(const PlannedClip& clip) {
         for (std::int64_t frame = clip.first_frame; frame < clip.end_frame; ++frame) {
             const double seconds =
                 std::max(0.0, static_cast<double>(frame) / fps - clip.start_seconds);
-            writer_.prepare_picture(
-                compose_frame(reader.frame_at(seconds, box), frame_size(), options_.fit));
-            writer_.show_prepared(1);
-            if ((frame - clip.first_frame) % FRAMES_PER_STEP == 0) step();
+            const AVFrame& decoded = reader.decoded_frame_at(seconds);
+            if (!subtitles_ && scales_straight_to(decoded, frame_size())) {
+                writer_.prepare_decoded(decoded);
+                writer_.show_prepared(1);
+                if ((frame + 1) % FRAMES_PER_STEP == 0) step();
+            } else {
+                show_one(compose_frame(reader.frame_at(seconds, box), frame_size(), options_.fit));
+            }
         }
     } catch (const av::MediaError& e) {
         warnings_.push_back(
@@ -194,7 +254,10 @@ RenderReport render_project(const Project& project, const std::string& output_pa
     const fs::path partial = partial_path_beside(output);
     try {
         Mp4Writer writer(partial.string(), options.video, true);
-        TimelineRender render(writer, plan, options, hooks, report.warnings);
+        std::optional<SubtitleBurner> subtitles;
+        if (options.burn_subtitles)
+            subtitles.emplace(project.subtitles, options.video.fps, options.video.size);
+        TimelineRender render(writer, plan, options, hooks, report.warnings, std::move(subtitles));
         render.add_sound(plan.narration);
         render.add_pictures();
         writer.finish();

@@ -11,6 +11,7 @@
 
 #include "models/project.h"
 #include "render/frame_composer.h"
+#include "render/motion.h"
 #include "render/mp4_writer.h"
 
 namespace vf::render {
@@ -18,6 +19,8 @@ namespace vf::render {
 struct RenderOptions {
     VideoSettings video;
     FitMode fit = FitMode::Blur;
+    Motion motion = Motion::None;  // on stills only: a video moves by itself
+    bool burn_subtitles = false;   // the project's subtitles drawn into the picture
 };
 
 // Sizes a render accepts: even sides (the encoder halves colour resolution), up to 4K.

@@ -80,6 +80,8 @@ std::string AppConfig::to_json_text() const {
            {"render_size", render_size},
            {"render_crf", render_crf},
            {"render_fit", render_fit},
+           {"render_motion", render_motion},
+           {"render_burn_subtitles", render_burn_subtitles},
            {"render_folder", render_folder}};
     return j.dump(2, ' ', /*ensure_ascii=*/true);
 }
@@ -113,6 +115,8 @@ void AppConfig::merge_json_text(const std::string& text) {
     take_json(j, "render_size", render_size);
     take_json(j, "render_crf", render_crf);
     take_json(j, "render_fit", render_fit);
+    take_json(j, "render_motion", render_motion);
+    take_json(j, "render_burn_subtitles", render_burn_subtitles);
     take_json(j, "render_folder", render_folder);
 }
 

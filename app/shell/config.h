@@ -35,10 +35,12 @@ struct AppConfig {
     bool capcut_captions = false;
     bool show_welcome = true;
     // The video render's last choices: "WIDTHxHEIGHT", H.264 quality, "blur" or "fill",
-    // and the folder the video went to.
+    // "none" or "gentle" motion, burnt-in subtitles, and the folder the video went to.
     std::string render_size = "1920x1080";
     int render_crf = 23;
     std::string render_fit = "blur";
+    std::string render_motion = "none";
+    bool render_burn_subtitles = false;
     std::string render_folder;
 
     void add_recent(const std::string& path);

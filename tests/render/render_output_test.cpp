@@ -13,12 +13,15 @@
 #include "audio/media_decoder.h"
 #include "audio/video_reader.h"
 #include "render/renderer.h"
+#include "render_test_helpers.h"
 #include "support/test_support.h"
 
 namespace vf::render {
 namespace {
 
 namespace fs = std::filesystem;
+using test::clip_of;
+using test::near;
 
 constexpr int FPS = 10;
 const QSize SIZE(320, 180);
@@ -29,20 +32,6 @@ QByteArray run(const QString& program, const QStringList& args) {
     process.waitForFinished(60000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
-}
-
-bool near(QColor a, QColor b, int tolerance = 40) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-Clip clip_of(const std::string& image, double start, double end) {
-    Clip clip;
-    clip.image = image;
-    clip.start = start;
-    clip.end = end;
-    return clip;
 }
 
 class RenderOutput : public ::testing::Test {

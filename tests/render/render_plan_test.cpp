@@ -4,20 +4,14 @@
 
 #include <filesystem>
 
+#include "render_test_helpers.h"
 #include "support/test_support.h"
 
 namespace vf::render {
 namespace {
 
 namespace fs = std::filesystem;
-
-Clip clip_of(const std::string& image, double start, double end) {
-    Clip clip;
-    clip.image = image;
-    clip.start = start;
-    clip.end = end;
-    return clip;
-}
+using test::clip_of;
 
 TEST(RenderPlan, CutsFallOnTheNearestFrame) {
     struct Case {

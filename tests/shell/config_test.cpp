@@ -44,6 +44,8 @@ const std::vector<std::string> KEY_ORDER = {"match_threshold",
                                             "render_size",
                                             "render_crf",
                                             "render_fit",
+                                            "render_motion",
+                                            "render_burn_subtitles",
                                             "render_folder"};
 
 TEST(ConfigManager, PartialFileKeepsDefaultsAndSaveWritesAllKeysInOrder) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -51,6 +52,8 @@ TEST_F(RenderDialogTest, ProposesTheRememberedChoicesAndRemembersNewOnes) {
     config_.fps = 25;
     config_.render_crf = 20;
     config_.render_fit = "fill";
+    config_.render_motion = "gentle";
+    config_.render_burn_subtitles = true;
     RenderDialog dialog(project_, QStringLiteral("story"), config_, prompts_);
     EXPECT_EQ(dialog.output_path(), video());
     render::RenderOptions options = dialog.chosen_options();
@@ -58,12 +61,16 @@ TEST_F(RenderDialogTest, ProposesTheRememberedChoicesAndRemembersNewOnes) {
     EXPECT_EQ(options.video.fps, 25);
     EXPECT_EQ(options.video.crf, 20);
     EXPECT_EQ(options.fit, render::FitMode::Fill);
+    EXPECT_EQ(options.motion, render::Motion::Gentle);
+    EXPECT_TRUE(options.burn_subtitles);
 
     dialog.findChild<QSpinBox*>()->setValue(30);
     auto combos = dialog.findChildren<QComboBox*>();
-    ASSERT_EQ(combos.size(), 3);
+    ASSERT_EQ(combos.size(), 4);
     combos[0]->setCurrentText(QStringLiteral("1080x1080"));
     combos[2]->setCurrentIndex(0);  // the blurred copy
+    combos[3]->setCurrentIndex(0);  // no motion
+    dialog.findChild<QCheckBox*>()->setChecked(false);
     QSignalSpy done(&dialog, &RenderDialog::finished_rendering);
     ASSERT_TRUE(dialog.start_render());
     ASSERT_TRUE(done.wait(60000));
@@ -72,6 +79,8 @@ TEST_F(RenderDialogTest, ProposesTheRememberedChoicesAndRemembersNewOnes) {
     EXPECT_EQ(config_.render_size, "1080x1080");
     EXPECT_EQ(config_.render_crf, 30);
     EXPECT_EQ(config_.render_fit, "blur");
+    EXPECT_EQ(config_.render_motion, "none");
+    EXPECT_FALSE(config_.render_burn_subtitles);
     EXPECT_EQ(config_.fps, 25);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/render_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -103,12 +104,26 @@ void RenderDialog::build_controls(const QString& proposed_name) {
                   QString::fromLatin1(render::fit_mode_name(render::FitMode::Fill)));
     fit_->setCurrentIndex(std::max(0, fit_->findData(QString::fromStdString(config_.render_fit))));
 
+    motion_ = new QComboBox;
+    motion_->addItem(t(QStringLiteral("No motion")),
+                     QString::fromLatin1(render::motion_name(render::Motion::None)));
+    motion_->addItem(t(QStringLiteral("Gentle zoom or pan")),
+                     QString::fromLatin1(render::motion_name(render::Motion::Gentle)));
+    motion_->setCurrentIndex(
+        std::max(0, motion_->findData(QString::fromStdString(config_.render_motion))));
+    motion_->setToolTip(t(QStringLiteral(
+        "A slow zoom or pan over every picture, different from one picture to the next")));
+    burn_subtitles_ = new QCheckBox(t(QStringLiteral("Draw the subtitles into the picture")));
+    burn_subtitles_->setChecked(config_.render_burn_subtitles);
+
     auto* form = new QFormLayout;
     form->addRow(t(QStringLiteral("Video file:")), file_row);
     form->addRow(t(QStringLiteral("Size:")), size_);
     form->addRow(t(QStringLiteral("Frame rate:")), fps_);
     form->addRow(t(QStringLiteral("Quality (CRF):")), crf_);
     form->addRow(t(QStringLiteral("Pictures of another shape:")), fit_);
+    form->addRow(t(QStringLiteral("Motion on pictures:")), motion_);
+    form->addRow(QString(), burn_subtitles_);
 
     progress_ = new QProgressBar;
     progress_->setRange(0, 100);
@@ -134,6 +149,9 @@ render::RenderOptions RenderDialog::chosen_options() const {
     options.video.crf = crf_->value();
     options.fit = render::fit_mode_from_name(fit_->currentData().toString().toStdString())
                       .value_or(render::FitMode::Blur);
+    options.motion = render::motion_from_name(motion_->currentData().toString().toStdString())
+                         .value_or(render::Motion::None);
+    options.burn_subtitles = burn_subtitles_->isChecked();
     return options;
 }
 
@@ -164,9 +182,7 @@ bool RenderDialog::start_render() {
     connect(thread_.get(), &RenderThread::progressed, this, &RenderDialog::on_progress);
     connect(thread_.get(), &RenderThread::rendered, this, &RenderDialog::on_rendered);
     connect(thread_.get(), &RenderThread::failed, this, &RenderDialog::on_failed);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{output_, size_, fps_, crf_, fit_, render_button_})
-        control->setEnabled(false);
+    for (QWidget* control : choice_controls()) control->setEnabled(false);
     progress_->setValue(0);
     status_->setText(t(QStringLiteral("Rendering...")));
     clock_.start();
@@ -179,7 +195,13 @@ void RenderDialog::remember_choices() {
     config_.fps = fps_->currentData().toInt();
     config_.render_crf = crf_->value();
     config_.render_fit = fit_->currentData().toString().toStdString();
+    config_.render_motion = motion_->currentData().toString().toStdString();
+    config_.render_burn_subtitles = burn_subtitles_->isChecked();
     config_.render_folder = QFileInfo(output_path()).absolutePath().toStdString();
+}
+
+std::array<QWidget*, 8> RenderDialog::choice_controls() const {
+    return {output_, size_, fps_, crf_, fit_, motion_, burn_subtitles_, render_button_};
 }
 
 // The time left is judged from the pace so far, once a little of the work is done.
@@ -215,9 +237,7 @@ void RenderDialog::on_failed(const QString& reason, bool cancelled) {
 void RenderDialog::end_render() {
     if (thread_) thread_->wait();
     thread_.reset();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{output_, size_, fps_, crf_, fit_, render_button_})
-        control->setEnabled(true);
+    for (QWidget* control : choice_controls()) control->setEnabled(true);
     buttons_->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("Close")));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// File > Render Video...: the video's file, size, frame rate, quality and fitting
-// (remembered in the settings), then the render on a worker thread with its progress,
-// the time left and a cancel button.
+// File > Render Video...: the video's file, size, frame rate, quality, fitting, motion
+// and burnt-in subtitles (remembered in the settings), then the render on a worker thread with its
+// progress, the time left and a cancel button.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "render/renderer.h"
 #include "utils/uncaught.h"
 
+class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
@@ -77,6 +79,7 @@ private:
     void on_failed(const QString& reason, bool cancelled);
     void end_render();
     void remember_choices();
+    std::array<QWidget*, 8> choice_controls() const;
 
     const Project& project_;
     AppConfig& config_;
@@ -86,6 +89,8 @@ private:
     QComboBox* fps_ = nullptr;
     QSpinBox* crf_ = nullptr;
     QComboBox* fit_ = nullptr;
+    QComboBox* motion_ = nullptr;
+    QCheckBox* burn_subtitles_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* render_button_ = nullptr;
