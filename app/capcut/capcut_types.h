@@ -67,8 +67,6 @@ struct TemplateInfo {
     double last_modified = 0.0;
     std::int64_t size_bytes = 0;
     std::string status = TEMPLATE_INVALID;
-    // CapCut pulls the clips of a magnetic main track together (see main_track_gaps.h).
-    bool magnetic_main_track = true;
     ValidationReport report;
 
     // "{width}x{height}", or an em dash when either side is unknown.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "capcut/draft_analyzer.h"
 #include "utils/json_read.h"
 
 namespace vf {
@@ -17,6 +18,14 @@ bool main_track_is_magnetic(const Json& draft) {
     const Json* config = json_member(draft, "config");
     const Json* magnetic = config ? json_member(*config, "maintrack_adsorb") : nullptr;
     return !(magnetic && magnetic->is_boolean() && !magnetic->get<bool>());
+}
+
+bool draft_main_track_is_magnetic(const std::filesystem::path& draft_dir) {
+    try {
+        return main_track_is_magnetic(DraftAnalyzer(draft_dir).draft());
+    } catch (const AnalyzerError&) {
+        return true;
+    }
 }
 
 std::vector<GapClosure> plan_gap_closures(const std::vector<ClipSpec>& clips) {

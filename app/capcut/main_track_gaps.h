@@ -7,6 +7,7 @@
 // scene lays the clips end to end anyway. The export dialog says beforehand which of these
 // happens, the export report afterwards, both from gap_outcome().
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class GapOutcome {
 GapOutcome gap_outcome(bool magnetic_main_track, bool split_narration);
 // CapCut's own default, magnetic, unless the draft's configuration says otherwise.
 bool main_track_is_magnetic(const Json& draft);
+// The same for a draft folder; magnetic when its documents cannot be read (an export
+// refuses such a template anyway).
+bool draft_main_track_is_magnetic(const std::filesystem::path& draft_dir);
 
 struct GapClosure {
     std::int64_t start_us = 0;

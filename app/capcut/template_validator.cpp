@@ -9,7 +9,6 @@
 #include "capcut/draft_layout.h"
 #include "capcut/draft_validator.h"
 #include "capcut/json_values.h"
-#include "capcut/main_track_gaps.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -107,7 +106,6 @@ void describe(DraftAnalyzer& analyzer, const fs::path& folder, TemplateInfo& inf
     if (const Json* ratio = json_member(canvas, "ratio"); ratio && !ratio->is_null())
         info.ratio = json_id_text(*ratio);
     info.fps = analyzer.fps();
-    info.magnetic_main_track = main_track_is_magnetic(analyzer.draft());
     info.last_modified = modified_seconds(analyzer.draft_info_path());
     info.size_bytes = folder_size(folder);
     if (const Json* name = json_member(analyzer.meta(), "draft_name"); name && json_truthy(*name))

@@ -65,7 +65,7 @@ QString gap_notice(const Project& project, const TemplateInfo& template_info) {
         plan_gap_closures(TimelineConverter().convert(project).first);
     if (gaps.empty()) return {};
     const bool split = project.paths.audio && !scan_audios(*project.paths.audio).empty();
-    switch (gap_outcome(template_info.magnetic_main_track, split)) {
+    switch (gap_outcome(draft_main_track_is_magnetic(template_info.path), split)) {
         case GapOutcome::Kept:
             return counted(gaps.size(),
                            "1 gap on the image track will stay in the draft: the template's main "
