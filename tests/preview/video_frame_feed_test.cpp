@@ -37,13 +37,13 @@ protected:
     static std::optional<VideoFrame> frame_for(const VideoFrameFeed& feed,
                                                const VideoFrameRequest& request) {
         std::optional<VideoFrame> frame;
-        QTest::qWaitFor(
+        const bool arrived = QTest::qWaitFor(
             [&] {
                 frame = feed.latest_for(request.clip);
                 return frame && frame->request == request;
             },
             20000);
-        return frame && frame->request == request ? frame : std::nullopt;
+        return arrived ? frame : std::nullopt;
     }
 
     static inline QTemporaryDir* dir_ = nullptr;
