@@ -118,8 +118,18 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
     if (clips.empty()) throw ReplaceError("No clips to export");
     template_audio_ = template_audio;
     template_duration_us_ = analyzer_.duration_us();
-    const std::vector<ClipSpec> laid = close_main_track_gaps(
-        split_audio_map.empty() ? clips : relay_on_split_audio(clips, split_audio_map), report);
+    std::vector<ClipSpec> laid = clips;
+    switch (gap_outcome(main_track_is_magnetic(analyzer_.draft()), !split_audio_map.empty())) {
+        case GapOutcome::Relaid:
+            laid = relay_on_split_audio(clips, split_audio_map);
+            break;
+        case GapOutcome::Lengthened:
+            laid = close_main_track_gaps(clips, report);
+            break;
+        case GapOutcome::Kept:
+            report_kept_gaps(clips, report);
+            break;
+    }
     {
         // Removed on every way out of this block, a failure included.
         QTemporaryDir frames(QDir::tempPath() + "/velnor-fenzo-frames-XXXXXX");
@@ -151,20 +161,37 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
     analyzer_.save();
 }
 
+namespace {
+
+std::int64_t total_length(const std::vector<GapClosure>& gaps) {
+    std::int64_t total = 0;
+    for (const GapClosure& gap : gaps) total += gap.length_us;
+    return total;
+}
+
+}  // namespace
+
 std::vector<ClipSpec> AssetReplacer::close_main_track_gaps(std::vector<ClipSpec> clips,
                                                            ValidationReport& report) const {
-    const Json* config = json_member(analyzer_.draft(), "config");
-    const Json* magnetic = config ? json_member(*config, "maintrack_adsorb") : nullptr;
-    if (magnetic && magnetic->is_boolean() && !magnetic->get<bool>()) return clips;
     const std::vector<GapClosure> gaps = plan_gap_closures(clips);
     if (gaps.empty()) return clips;
-    std::int64_t closed = 0;
-    for (const GapClosure& gap : gaps) closed += gap.length_us;
-    report.info("AR_MAIN_GAPS",
-                fmt::format("Closed {} gap{} on the main track ({:.3f}s in all) by lengthening {}",
-                            gaps.size(), gaps.size() == 1 ? "" : "s",
-                            static_cast<double>(closed) / MICROS, lengthened_names(gaps, 10)));
+    report.info(
+        "AR_MAIN_GAPS",
+        fmt::format("Closed {} gap{} on the main track ({:.3f}s in all) by lengthening {}",
+                    gaps.size(), gaps.size() == 1 ? "" : "s",
+                    static_cast<double>(total_length(gaps)) / MICROS, lengthened_names(gaps, 10)));
     return close_gaps(std::move(clips));
+}
+
+void AssetReplacer::report_kept_gaps(const std::vector<ClipSpec>& clips,
+                                     ValidationReport& report) const {
+    const std::vector<GapClosure> gaps = plan_gap_closures(clips);
+    if (gaps.empty()) return;
+    report.info("AR_MAIN_GAPS",
+                fmt::format("Kept {} gap{} on the main track ({:.3f}s in all): the template's "
+                            "main track is not magnetic",
+                            gaps.size(), gaps.size() == 1 ? "" : "s",
+                            static_cast<double>(total_length(gaps)) / MICROS));
 }
 
 std::optional<double> AssetReplacer::audio_seconds(const std::string& path) {

@@ -58,6 +58,7 @@ public:
 private:
     std::vector<ClipSpec> close_main_track_gaps(std::vector<ClipSpec> clips,
                                                 ValidationReport& report) const;
+    void report_kept_gaps(const std::vector<ClipSpec>& clips, ValidationReport& report) const;
     std::vector<PlannedClip> plan_visual_clips(const std::vector<ClipSpec>& clips,
                                                const std::filesystem::path& frames_dir,
                                                ValidationReport& report);

@@ -4,7 +4,29 @@
 
 #include <algorithm>
 
+#include "capcut/draft_analyzer.h"
+#include "utils/json_read.h"
+
 namespace vf {
+
+GapOutcome gap_outcome(bool magnetic_main_track, bool split_narration) {
+    if (split_narration) return GapOutcome::Relaid;
+    return magnetic_main_track ? GapOutcome::Lengthened : GapOutcome::Kept;
+}
+
+bool main_track_is_magnetic(const Json& draft) {
+    const Json* config = json_member(draft, "config");
+    const Json* magnetic = config ? json_member(*config, "maintrack_adsorb") : nullptr;
+    return !(magnetic && magnetic->is_boolean() && !magnetic->get<bool>());
+}
+
+bool draft_main_track_is_magnetic(const std::filesystem::path& draft_dir) {
+    try {
+        return main_track_is_magnetic(DraftAnalyzer(draft_dir).draft());
+    } catch (const AnalyzerError&) {
+        return true;
+    }
+}
 
 std::vector<GapClosure> plan_gap_closures(const std::vector<ClipSpec>& clips) {
     std::vector<GapClosure> gaps;

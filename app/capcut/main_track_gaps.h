@@ -1,16 +1,33 @@
 #pragma once
 // CapCut's magnetic main track pulls its clips to 0 and together, so a gap left in a draft
-// would be closed there by moving every later image away from its narration. The export
-// closes each gap itself by lengthening the image before it (the first image starts at 0
-// instead), which keeps every cut where the user put it; the export dialog and the export
-// report name the images that grow.
+// would be closed there by moving every later image away from its narration. Into such a
+// draft the export closes each gap itself by lengthening the image before it (the first
+// image starts at 0 instead), which keeps every cut where the user put it. A main track
+// that is not magnetic keeps gaps as they are, and a narration split into one file per
+// scene lays the clips end to end anyway. The export dialog says beforehand which of these
+// happens, the export report afterwards, both from gap_outcome().
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capcut/capcut_types.h"
+#include "models/project.h"
 
 namespace vf {
+
+enum class GapOutcome {
+    Lengthened,  // each gap is closed by the image before it
+    Kept,        // the draft keeps the gaps (black in CapCut)
+    Relaid,      // the clips are laid end to end, each as long as its scene's narration file
+};
+
+GapOutcome gap_outcome(bool magnetic_main_track, bool split_narration);
+// CapCut's own default, magnetic, unless the draft's configuration says otherwise.
+bool main_track_is_magnetic(const Json& draft);
+// The same for a draft folder; magnetic when its documents cannot be read (an export
+// refuses such a template anyway).
+bool draft_main_track_is_magnetic(const std::filesystem::path& draft_dir);
 
 struct GapClosure {
     std::int64_t start_us = 0;

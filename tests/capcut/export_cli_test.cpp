@@ -26,17 +26,7 @@ TEST(ExportCommandTest, ExportsASavedProjectAndFailsVisibly) {
     TempFolder temp;
     const fs::path template_dir = write_small_draft(temp / "template");
     Project project;
-    for (int i = 1; i <= 3; ++i) {
-        const std::string name = fmt::format("{}.png", i);
-        make_still(temp / "img" / name, 12, 12, i);
-        project.images[name] = (temp / "img" / name).string();
-        Clip clip;
-        clip.scene = i;
-        clip.image = name;
-        clip.start = i - 1;
-        clip.end = i;
-        project.timeline.clips.push_back(clip);
-    }
+    add_still_clips(project, temp.path(), 3);
     ProjectRepository().save(project, (temp / "story.json").string());
     fs::create_directories(temp / "out");
     const std::string common = "--project '" + (temp / "story.json").string() + "' --template '" +
@@ -65,7 +55,7 @@ TEST(ExportCommandTest, ExportsASavedProjectAndFailsVisibly) {
     EXPECT_NE(read_file(temp / "debug.html").find("CapCut Export Debug Report"), std::string::npos);
     EXPECT_FALSE(fs::exists(temp / "config" / "template_backups"));
 
-    fs::remove(temp / "img" / "2.png");
+    fs::remove(temp / "img" / "02.png");
     EXPECT_EQ(run_cli("export " + common + " --name second", temp / "fail.txt", text), 1);
     EXPECT_NE(text.find("[ERROR] TL_IMAGE"), std::string::npos) << text;
     EXPECT_NE(text.find("Export failed"), std::string::npos);

@@ -1,5 +1,6 @@
 // Cuts the user moved in the window reach the draft where the window shows them; a gap the
-// user left is closed by lengthening the image before it, and the report names that image.
+// user left is closed by lengthening the image before it when the template's main track is
+// magnetic, kept when it is not, and the report says which.
 #include <gtest/gtest.h>
 
 #include "capcut/exporter.h"
@@ -79,6 +80,18 @@ protected:
     ValidationReport report_;
 };
 
+TEST(MainTrackGapsTest, AMainTrackIsMagneticUnlessTheDraftSaysFalse) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({})", true},
+        {R"({"config": null})", true},
+        {R"({"config": {"maintrack_adsorb": true}})", true},
+        {R"({"config": {"maintrack_adsorb": "false"}})", true},
+        {R"({"config": {"maintrack_adsorb": false}})", false},
+    };
+    for (const auto& [draft, magnetic] : cases)
+        EXPECT_EQ(main_track_is_magnetic(Json::parse(draft)), magnetic) << draft;
+}
+
 TEST_F(EditedCutsExportTest, EveryCutTheWindowShowsIsTheDraftsToTheMicrosecond) {
     // A cut moved to a frame time, one moved to a time between frames, and an image cut
     // short (a gap of 0.4 s after 03.png).
@@ -86,21 +99,31 @@ TEST_F(EditedCutsExportTest, EveryCutTheWindowShowsIsTheDraftsToTheMicrosecond) 
     clips[0].end = clips[1].start = 44.0 / 30.0;
     clips[1].end = clips[2].start = 2.0123456;
     clips[2].end = 2.6;
-    const Json segments = exported_segments();
-    ASSERT_EQ(segments.size(), 4u);
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-        const Json& range = segments[i]["target_timerange"];
-        const std::int64_t start = seconds_to_us(clips[i].start);
-        // The gap is closed by the image before it: only that end moves.
-        const std::int64_t end = seconds_to_us(i == 2 ? clips[3].start : clips[i].end);
-        EXPECT_EQ(range["start"].get<std::int64_t>(), start) << i;
-        EXPECT_EQ(range["duration"].get<std::int64_t>(), end - start) << i;
+    for (const bool magnetic : {true, false}) {
+        options_.template_dir =
+            write_small_draft(temp_ / (magnetic ? "magnetic" : "free"), [&](Json& draft, Json&) {
+                draft["config"]["maintrack_adsorb"] = magnetic;
+            }).string();
+        options_.export_name = magnetic ? "magnetic" : "free";
+        const Json segments = exported_segments();
+        ASSERT_EQ(segments.size(), 4u);
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const Json& range = segments[i]["target_timerange"];
+            const std::int64_t start = seconds_to_us(clips[i].start);
+            // Only the end of the image before the gap may move.
+            const std::int64_t end =
+                seconds_to_us(magnetic && i == 2 ? clips[3].start : clips[i].end);
+            EXPECT_EQ(range["start"].get<std::int64_t>(), start) << magnetic << i;
+            EXPECT_EQ(range["duration"].get<std::int64_t>(), end - start) << magnetic << i;
+        }
+        EXPECT_EQ(segments[0]["target_timerange"]["duration"].get<std::int64_t>(), 1466667);
+        const ValidationIssue* gaps = find_code(report_, "AR_MAIN_GAPS");
+        ASSERT_NE(gaps, nullptr);
+        EXPECT_EQ(gaps->message,
+                  magnetic ? "Closed 1 gap on the main track (0.400s in all) by lengthening 03.png"
+                           : "Kept 1 gap on the main track (0.400s in all): the template's main "
+                             "track is not magnetic");
     }
-    EXPECT_EQ(segments[0]["target_timerange"]["duration"].get<std::int64_t>(), 1466667);
-    const ValidationIssue* gaps = find_code(report_, "AR_MAIN_GAPS");
-    ASSERT_NE(gaps, nullptr);
-    EXPECT_EQ(gaps->message,
-              "Closed 1 gap on the main track (0.400s in all) by lengthening 03.png");
 }
 
 }  // namespace

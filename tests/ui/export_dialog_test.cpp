@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "capcut/capcut_test_support.h"
+#include "capcut/draft_json.h"
 #include "capcut/export_worker.h"
 #include "capcut/media_placer.h"
 #include "capcut/template_validator.h"
@@ -406,21 +407,83 @@ TEST(ExportDialogText, WritesHumanSizes) {
     for (const auto& [size, text] : cases) EXPECT_EQ(human_size(size), text) << size;
 }
 
-TEST_F(ExportDialogTest, NamesTheGapsTheExportWillCloseBeforeItRuns) {
-    const fs::path draft = copy_own_draft(temp_);
-    const auto summary = [&] {
-        return child<QLabel>(*open(draft), "exportSummary")->text().toStdString();
-    };
-    EXPECT_EQ(summary().find("gap"), std::string::npos);  // the built sample has none
+// CapCut's magnetic main track (the default) would pull the clips together, so the export
+// lengthens the image before each gap; a main track that is not magnetic keeps the gaps.
+// Either way the dialog says beforehand what the draft then holds.
+TEST_F(ExportDialogTest, SaysWhatTheExportDoesWithGapsAndTheDraftAgrees) {
     std::vector<Clip>& clips = project_.timeline.clips;
-    clips[1].end -= 0.5;
-    EXPECT_NE(
-        summary().find("1 gap on the image track will be closed by lengthening " + clips[1].image),
-        std::string::npos);
-    clips[3].end -= 0.25;
-    EXPECT_NE(summary().find("2 gaps on the image track will be closed by lengthening " +
-                             clips[1].image + ", " + clips[3].image),
-              std::string::npos);
+    ASSERT_GE(clips.size(), 4u);
+    struct Case {
+        bool magnetic;
+        std::string one_gap, two_gaps, report;
+    };
+    const Case cases[] = {
+        {true, "1 gap on the image track will be closed by lengthening " + clips[1].image,
+         "2 gaps on the image track will be closed by lengthening " + clips[1].image + ", " +
+             clips[3].image,
+         "Closed 2 gaps on the main track (0.750s in all) by lengthening"},
+        {false,
+         "1 gap on the image track will stay in the draft: the template's main track is not "
+         "magnetic",
+         "2 gaps on the image track will stay in the draft: the template's main track is not "
+         "magnetic",
+         "Kept 2 gaps on the main track (0.750s in all)"},
+    };
+    for (const Case& c : cases) {
+        project_ = *sample_;
+        const fs::path draft = copy_own_draft(temp_, c.magnetic ? "magnetic" : "free");
+        for (const auto& entry : fs::recursive_directory_iterator(draft)) {
+            if (entry.path().filename() != "draft_info.json") continue;
+            Json doc = load_draft_json(entry.path());
+            doc["config"]["maintrack_adsorb"] = c.magnetic;
+            save_draft_json(entry.path(), doc);
+        }
+        const auto summary = [&] {
+            return child<QLabel>(*open(draft), "exportSummary")->text().toStdString();
+        };
+        EXPECT_EQ(summary().find("gap"), std::string::npos);  // the built sample has none
+        clips[1].end -= 0.5;
+        EXPECT_NE(summary().find(c.one_gap), std::string::npos) << summary();
+        clips[3].end -= 0.25;
+        auto dialog = open(draft);
+        EXPECT_NE(child<QLabel>(*dialog, "exportSummary")->text().toStdString().find(c.two_gaps),
+                  std::string::npos)
+            << c.magnetic;
+
+        const fs::path out = out_ / (c.magnetic ? "magnetic" : "free");
+        fs::create_directories(out);
+        child<QLineEdit>(*dialog, "outputFolderEdit")->setText(QString::fromStdString(out));
+        ASSERT_TRUE(run_export(*dialog)) << log_text(*dialog).toStdString();
+        EXPECT_TRUE(log_text(*dialog).contains(QString::fromStdString(c.report)))
+            << log_text(*dialog).toStdString();
+        const Json segments =
+            load_draft_json(out / "Deniz Feneri_test" / "draft_info.json")["tracks"][0]["segments"];
+        ASSERT_EQ(segments.size(), clips.size());
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const Json& range = segments[i]["target_timerange"];
+            const bool grows = c.magnetic && (i == 1 || i == 3);
+            const double end = grows ? clips[i + 1].start : clips[i].end;
+            EXPECT_EQ(range["start"].get<std::int64_t>(), seconds_to_us(clips[i].start)) << i;
+            EXPECT_EQ(range["start"].get<std::int64_t>() + range["duration"].get<std::int64_t>(),
+                      seconds_to_us(end))
+                << c.magnetic << " " << i;
+        }
+    }
+}
+
+// A narration split into one file per scene lays the clips end to end at export, whatever
+// the main track: the dialog says so instead of naming images that would grow.
+TEST_F(ExportDialogTest, WithANarrationFilePerSceneTheGapsCloseByLayingClipsEndToEnd) {
+    const fs::path scenes = temp_ / "scenes";
+    for (int i = 1; i <= 2; ++i) write_file(scenes / fmt::format("{}.wav", i), "stand-in");
+    project_.paths.audio = scenes.string();
+    project_.timeline.clips[1].end -= 0.5;
+    const std::string summary =
+        child<QLabel>(*open(copy_own_draft(temp_)), "exportSummary")->text().toStdString();
+    EXPECT_NE(summary.find("1 gap on the image track will be closed: with a narration file per "
+                           "scene, the clips are laid end to end"),
+              std::string::npos)
+        << summary;
 }
 
 TEST(ExportDialogText, GroupsRepeatedCacheFindings) {

@@ -398,5 +398,22 @@ TEST_F(TimelineCanvasTest, PaintsEachLayerInItsPlace) {
     EXPECT_EQ(thumbs.paths.front().toStdString(), p->project.images["1.png"]);
 }
 
+// An empty stretch of the image track is hatched: before the first clip as between two
+// clips, never inside a clip nor after the last one.
+TEST_F(TimelineCanvasTest, GapsAreHatchedBeforeTheFirstClipAndBetweenClips) {
+    p->model.set_clip_times(p->clip(0).id, 1.0, 2.0);  // a: 1-2, leaving 0-1 empty
+    const QImage image = canvas->grab().toImage();
+    const QColor hatch("#d9534f");
+    auto hatched = [&](double t) {
+        for (int x = x_of(t) - 6; x <= x_of(t) + 6; ++x)
+            for (int y = IMAGE_TRACK.top + 4; y < IMAGE_TRACK.top + IMAGE_TRACK_H - 4; ++y)
+                if (image.pixelColor(x, y).rgb() == hatch.rgb()) return true;
+        return false;
+    };
+    const std::pair<double, bool> cases[] = {{0.5, true}, {1.5, false}, {3.0, false},
+                                             {5.0, true}, {7.0, false}, {9.0, false}};
+    for (const auto& [t, expected] : cases) EXPECT_EQ(hatched(t), expected) << t;
+}
+
 }  // namespace
 }  // namespace vf

@@ -1,13 +1,17 @@
-// A scene shown by a video clip: the real window decodes its frame off the GUI thread and
-// shows it on the timeline and in the preview, never the "not found" placeholder.
+// A scene shown by a video clip: the real window decodes its frames off the GUI thread;
+// the timeline's thumbnail is the first frame, the preview the frame at the playhead's
+// offset into the clip, never the "not found" placeholder.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
+#include <cmath>
 
 #include "controllers/project_controller.h"
 #include "images/image_cache.h"
 #include "preview/playback_controller.h"
+#include "preview/video_frame_feed.h"
+#include "support/run_tool.h"
 #include "support/test_support.h"
 #include "ui/widgets/preview_canvas.h"
 #include "ui/widgets/preview_panel.h"
@@ -20,31 +24,42 @@ namespace fs = std::filesystem;
 bool reddish(const QColor& c) {
     return c.red() > 180 && c.green() < 80 && c.blue() < 80;
 }
+bool bluish(const QColor& c) {
+    return c.blue() > 180 && c.red() < 80 && c.green() < 80;
+}
 
-TEST(VideoSceneClips, ThumbnailAndPreviewShowTheVideosFrame) {
+QColor centre_of(QWidget& widget) {
+    const QImage shown = widget.grab().toImage();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 3);
+}
+
+// Red for its first second, blue for the next; its clip starts at 1 s, so the playhead at
+// 1.5 s is half a second into the video (red) and at 2.6 s 1.6 s into it (blue).
+TEST(VideoSceneClips, ThumbnailIsTheFirstFramePreviewTheFrameAtThePlayhead) {
     test::WindowHarness w;
-    const fs::path video = w.base / "media" / "red.mp4";
+    const fs::path video = w.base / "media" / "red_blue.mp4";
     fs::create_directories(video.parent_path());
-    ASSERT_TRUE(test::run_command(
-        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=160x120:d=2:r=25 -pix_fmt "
-        "yuv420p -c:v libx264 '" +
-        video.string() + "'"));
+    test::run_tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                              "color=c=red:s=160x120:d=1:r=25", "-f", "lavfi", "-i",
+                              "color=c=blue:s=160x120:d=1:r=25", "-filter_complex",
+                              "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                              QString::fromStdString(video.string())});
     Project project;
-    project.images["red.mp4"] = video.string();
+    project.images["red_blue.mp4"] = video.string();
     Clip clip;
     clip.scene = 1;
-    clip.image = "red.mp4";
-    clip.end = 2.0;
+    clip.image = "red_blue.mp4";
+    clip.start = 1.0;
+    clip.end = 3.0;
     project.timeline.clips = {clip};
-    project.timeline.duration = 2.0;
-    project.audio_duration = 2.0;
+    project.timeline.duration = 3.0;
+    project.audio_duration = 3.0;
     const fs::path file = w.base / "video.vfproj.json";
     w.context->repository->save(project, file.string());
     w.controller().load(file.string());
     w.window->resize(1200, 800);
     w.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
-    w.window->playback().seek(1.0);
 
     ImageCache& cache = w.window->image_cache();
     std::optional<QPixmap> thumbnail;
@@ -56,12 +71,24 @@ TEST(VideoSceneClips, ThumbnailAndPreviewShowTheVideosFrame) {
     EXPECT_TRUE(reddish(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2)));
 
     PreviewCanvas* preview = w.window->preview().canvas();
+    const auto frame_shown = [&](double playhead) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto frame = preview->video_frames().latest_for(clip.id);
+                return frame && std::abs(frame->request.seconds - (playhead - clip.start)) < 0.01;
+            },
+            30000);
+    };
+    w.window->playback().seek(2.6);
+    ASSERT_TRUE(frame_shown(2.6));
     EXPECT_EQ(preview->current_image_path(), video.string());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pixmap(video.string()).has_value(); }, 30000));
-    QTest::qWait(50);
-    const QImage shown = preview->grab().toImage();
-    EXPECT_TRUE(reddish(shown.pixelColor(shown.width() / 2, shown.height() / 3)))
-        << shown.pixelColor(shown.width() / 2, shown.height() / 3).name().toStdString();
+    EXPECT_TRUE(bluish(centre_of(*preview))) << centre_of(*preview).name().toStdString();
+
+    // Until the new frame is decoded, the last one stays rather than a placeholder.
+    w.window->playback().seek(1.5);
+    EXPECT_TRUE(bluish(centre_of(*preview))) << centre_of(*preview).name().toStdString();
+    ASSERT_TRUE(frame_shown(1.5));
+    EXPECT_TRUE(reddish(centre_of(*preview))) << centre_of(*preview).name().toStdString();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "capcut/main_track_gaps.h"
 #include "capcut/timeline_converter.h"
 #include "i18n/i18n.h"
+#include "images/image_discovery.h"
 #include "shell/config.h"
 #include "ui/dialogs/export_texts.h"
 #include "ui/qt_strings.h"
@@ -51,20 +52,38 @@ const char* FAILURE_HTML =
 const char* EXPORT_SUCCEEDED = "Export to CapCut completed successfully!";
 const char* EXPORT_FAILED = "EXPORT FAILED — no valid project could be produced.";
 
-// The gaps the export will close, said before it runs so that the change is the user's to
-// see: a draft never differs from the window without warning.
-QString gap_notice(const Project& project) {
+// One text of each pair for a single gap, the other for several.
+QString counted(std::size_t count, const char* one, const char* many) {
+    if (count == 1) return t(QString::fromUtf8(one));
+    return t(QString::fromUtf8(many)).replace(QStringLiteral("{count}"), QString::number(count));
+}
+
+// What the export will do with the gaps of the image track, said before it runs so that
+// the change is the user's to see: a draft never differs from the window without warning.
+QString gap_notice(const Project& project, const TemplateInfo& template_info) {
     const std::vector<GapClosure> gaps =
         plan_gap_closures(TimelineConverter().convert(project).first);
     if (gaps.empty()) return {};
-    const QString names = qs(lengthened_names(gaps)).toHtmlEscaped();
-    if (gaps.size() == 1)
-        return t(QStringLiteral("1 gap on the image track will be closed by lengthening {names}"))
-            .replace(QStringLiteral("{names}"), names);
-    return t(QStringLiteral("{count} gaps on the image track will be closed by lengthening "
-                            "{names}"))
-        .replace(QStringLiteral("{count}"), QString::number(gaps.size()))
-        .replace(QStringLiteral("{names}"), names);
+    const bool split = project.paths.audio && !scan_audios(*project.paths.audio).empty();
+    switch (gap_outcome(draft_main_track_is_magnetic(template_info.path), split)) {
+        case GapOutcome::Kept:
+            return counted(gaps.size(),
+                           "1 gap on the image track will stay in the draft: the template's main "
+                           "track is not magnetic",
+                           "{count} gaps on the image track will stay in the draft: the template's "
+                           "main track is not magnetic");
+        case GapOutcome::Relaid:
+            return counted(gaps.size(),
+                           "1 gap on the image track will be closed: with a narration file per "
+                           "scene, the clips are laid end to end",
+                           "{count} gaps on the image track will be closed: with a narration file "
+                           "per scene, the clips are laid end to end");
+        case GapOutcome::Lengthened:
+            break;
+    }
+    return counted(gaps.size(), "1 gap on the image track will be closed by lengthening {names}",
+                   "{count} gaps on the image track will be closed by lengthening {names}")
+        .replace(QStringLiteral("{names}"), qs(lengthened_names(gaps)).toHtmlEscaped());
 }
 
 }  // namespace
@@ -129,7 +148,7 @@ QString CapCutExportDialog::summary_html() const {
                        .arg(QString::number(project_.timeline.duration, 'f', 2));
     if (!project_.paths.audio || project_.paths.audio->empty())
         html += QStringLiteral(" — <i>%1</i>").arg(t(QStringLiteral("no narration audio")));
-    if (const QString gaps = gap_notice(project_); !gaps.isEmpty())
+    if (const QString gaps = gap_notice(project_, template_info_); !gaps.isEmpty())
         html += QStringLiteral("<br><span style='color: #e0a030;'>%1</span>").arg(gaps);
     return html;
 }

@@ -1,11 +1,14 @@
 #include "ui/widgets/preview_canvas.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "i18n/i18n.h"
 #include "images/image_cache.h"
+#include "images/image_reading.h"
+#include "preview/video_frame_feed.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_text.h"
 
@@ -24,6 +27,8 @@ constexpr int OUTLINE_WIDTH = 4;
 PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
     setMinimumSize(320, 180);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    video_frames_ = new VideoFrameFeed(this);
+    connect(video_frames_, &VideoFrameFeed::frameReady, this, &PreviewCanvas::on_video_frame);
 }
 
 void PreviewCanvas::set_sources(const TimelineModel* model, const std::vector<Subtitle>* subtitles,
@@ -36,6 +41,7 @@ void PreviewCanvas::set_sources(const TimelineModel* model, const std::vector<Su
     subtitles_ = subtitles;
     images_ = images;
     image_index_.reset();
+    video_frames_->forget_all();
     cache_ = cache;
     starts_.clear();
     if (subtitles_) {
@@ -90,6 +96,24 @@ void PreviewCanvas::look_up() {
     clip_id_ = clip ? std::optional(clip->id) : std::nullopt;
     subtitle_ = subtitles_ ? subtitle_at(*subtitles_, starts_, time_) : nullptr;
     if (clip && clip_changed) prefetch_next(*clip);
+    if (clip) request_video_frame(*clip);
+}
+
+// The video plays from its first frame at the clip's start, as the render does; past its
+// end the decoder answers with the last frame, which holds.
+void PreviewCanvas::request_video_frame(const Clip& clip) {
+    const std::string path = path_of(clip);
+    if (path.empty() || !is_video(path) || size().isEmpty()) return;
+    video_frames_->request({clip.id, path, std::max(0.0, time_ - clip.start), size()});
+}
+
+void PreviewCanvas::on_video_frame(const QString& clip) {
+    if (clip_id_ && *clip_id_ == clip.toStdString()) update();
+}
+
+void PreviewCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (const Clip* clip = current_clip()) request_video_frame(*clip);
 }
 
 // Asking for the next scene's image now means it is decoded before playback reaches
@@ -122,7 +146,7 @@ void PreviewCanvas::paint_picture(QPainter& painter) {
         return;
     }
     const std::string path = path_of(*clip);
-    const std::optional<QPixmap> source = path.empty() ? std::nullopt : cache_->pixmap(path);
+    const std::optional<QPixmap> source = path.empty() ? std::nullopt : picture_of(*clip, path);
     if (source && !source->isNull()) {
         const QPixmap& picture = scaled_to_canvas(*source);
         painter.drawPixmap((width() - picture.width()) / 2, (height() - picture.height()) / 2,
@@ -136,6 +160,22 @@ void PreviewCanvas::paint_picture(QPainter& painter) {
     painter.drawText(rect(), Qt::AlignCenter,
                      t(QStringLiteral("Image not found:")) + QLatin1Char('\n') +
                          QString::fromStdString(clip->image));
+}
+
+// A video clip shows the newest frame decoded for it, even one for an earlier time, so
+// scrubbing never flashes the placeholder; its first frame stands in until one arrives.
+std::optional<QPixmap> PreviewCanvas::picture_of(const Clip& clip, const std::string& path) {
+    if (is_video(path)) {
+        const std::optional<VideoFrame> frame = video_frames_->latest_for(clip.id);
+        if (frame && !frame->image.isNull()) {
+            if (frame->image.cacheKey() != video_image_key_) {
+                video_pixmap_ = QPixmap::fromImage(frame->image);
+                video_image_key_ = frame->image.cacheKey();
+            }
+            return video_pixmap_;
+        }
+    }
+    return cache_->pixmap(path);
 }
 
 const QPixmap& PreviewCanvas::scaled_to_canvas(const QPixmap& source) {

@@ -1,7 +1,8 @@
 #pragma once
-// The frame as the final video shows it at the playhead: the clip's scene image scaled
-// to fit, the subtitle of that moment burnt in, a small information box. Nothing is
-// rendered from video; everything comes from the timeline, the subtitles and the cache.
+// The frame as the final video shows it at the playhead: the clip's scene image (or, for
+// a video clip, its frame at the playhead's offset into the clip) scaled to fit, the
+// subtitle of that moment burnt in, a small information box. Everything comes from the
+// timeline, the subtitles, the image cache and the video frame feed.
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,7 @@ namespace vf {
 
 class ImageCache;
 class TimelineModel;
+class VideoFrameFeed;
 
 class PreviewCanvas : public QWidget {
     Q_OBJECT
@@ -39,14 +41,19 @@ public:
     const Subtitle* current_subtitle() const { return subtitle_; }
     // The image path of the current clip, empty when none resolves.
     std::string current_image_path() const;
+    const VideoFrameFeed& video_frames() const { return *video_frames_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void look_up();
     void prefetch_next(const Clip& clip);
     void on_image_ready(const QString& path);
+    void request_video_frame(const Clip& clip);
+    void on_video_frame(const QString& clip);
+    std::optional<QPixmap> picture_of(const Clip& clip, const std::string& path);
     void paint_picture(QPainter& painter);
     void paint_subtitle(QPainter& painter);
     void paint_info(QPainter& painter);
@@ -59,6 +66,7 @@ private:
     const ImageMap* images_ = nullptr;
     mutable std::shared_ptr<ImageIndex> image_index_;
     ImageCache* cache_ = nullptr;
+    VideoFrameFeed* video_frames_ = nullptr;
     double time_ = 0.0;
     std::optional<std::string> clip_id_;
     const Subtitle* subtitle_ = nullptr;
@@ -66,6 +74,9 @@ private:
     QPixmap scaled_;
     qint64 scaled_source_key_ = 0;
     QSize scaled_size_;
+    // The newest video frame as a pixmap, and the image it was made from.
+    QPixmap video_pixmap_;
+    qint64 video_image_key_ = 0;
     // Where the information box was last drawn; a longer text may need a little more.
     QRect info_box_;
     static constexpr int INFO_GROWTH_PX = 40;

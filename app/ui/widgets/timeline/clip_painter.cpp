@@ -52,12 +52,13 @@ void paint_details(QPainter& painter, const TimelineSnapshot& s, const Clip& cli
                      metrics.elidedText(detail_line(clip), Qt::ElideRight, room));
 }
 
-// A gap between two clips of the image track shows nothing in the preview and is closed
-// on export: it is hatched so that it never looks like a clip or like empty track.
+// A gap on the image track (before the first clip too) shows nothing in the preview and
+// the export dialog says what the export makes of it: it is hatched so that it never
+// looks like a clip or like empty track.
 void paint_gaps(QPainter& painter, const TimelineSnapshot& s) {
     const int top = IMAGE_TRACK.top;
-    for (std::size_t i = 1; i < s.clips.size(); ++i) {
-        const double gap_start = s.clips[i - 1].end;
+    for (std::size_t i = 0; i < s.clips.size(); ++i) {
+        const double gap_start = i == 0 ? 0.0 : s.clips[i - 1].end;
         const double gap_end = s.clips[i].start;
         if (gap_end - gap_start <= TIME_TOLERANCE) continue;
         const double x1 = std::max<double>(LABEL_W, s.scale.time_to_x(gap_start));
