@@ -45,13 +45,15 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
     project.modified = now_epoch_seconds();
     // Non-ASCII text stays readable; invalid UTF-8 from outside is replaced rather than
     // making the whole save fail.
-    std::string text = project_file_text(project);
-    text += '\n';
     platform::ReplaceOptions options;
     options.temp_prefix = ".timeline_";
     options.temp_suffix = ".tmp";
+    const auto produce = [&project](const platform::ByteSink& write) {
+        write_project_file(project, write);
+        write("\n");
+    };
     try {
-        write_file_atomically(path, text, options);
+        write_file_atomically(path, produce, options);
     } catch (const platform::ReplaceError& e) {
         throw ProjectRepositoryError("Could not save project to " + path + ": " + e.what());
     }
