@@ -11,6 +11,13 @@
 
 namespace vf::platform {
 
+#if defined(MAP_POPULATE)
+// Populating maps every cached page in one call instead of one fault per page.
+constexpr int POPULATE = MAP_POPULATE;
+#elif !defined(_WIN32)
+constexpr int POPULATE = 0;
+#endif
+
 #ifdef _WIN32
 
 MappedFile::MappedFile(const std::filesystem::path& path) {
@@ -42,8 +49,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        // Populating maps every cached page in one call instead of one fault per page.
-        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | POPULATE, fd, 0);
         if (data != MAP_FAILED) {
             data_ = static_cast<const char*>(data);
             size_ = size;
