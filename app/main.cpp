@@ -1,11 +1,13 @@
 // The desktop program's entry point.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <iostream>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "crash/crash_test_trigger.h"
 #include "i18n/i18n.h"
 #include "i18n/qt_translation.h"
+#include "preview/playback_controller.h"
 #include "selftest/self_test.h"
 #include "shell/app_context.h"
 #include "shell/app_info.h"
@@ -51,6 +54,8 @@ static bool has_display() {
 }
 
 int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
     const vf::StartOptions options = vf::parse_start_options(argc, argv);
     // These answer on the terminal: no window, no display, no settings folder.
     if (options.help || options.version) {
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
     });
 
     vf::MainWindow window(*context);
+    window.playback().prepare_player_in_background();
     windows.push_back(&window);
     window.show();
     const vf::UpdateSettings update_settings = vf::UpdateSettings::defaults();
@@ -121,6 +127,10 @@ int main(int argc, char** argv) {
         // A recovered project is what the user came back for; no welcome over it.
         if (!window.check_recovery()) window.show_welcome();
     }
+    // The first pass of the event loop comes after the window's first paint.
+    QTimer::singleShot(0, &window, [&context, &since_start] {
+        context->logger->info("Window ready {} ms after start", since_start.elapsed());
+    });
     // Test-only: inert unless VELNOR_FENZO_CRASH_TEST names a failure to provoke.
     std::unique_ptr<vf::CrashTestTrigger> trigger;
     if (auto mode = vf::CrashTestTrigger::mode_from_environment()) {

@@ -69,7 +69,8 @@ void discard(const fs::path& temp) {
 
 }  // namespace
 
-void replace_file(const fs::path& target, std::string_view bytes, const ReplaceOptions& options) {
+void replace_file_with(const fs::path& target, const std::function<void(const ByteSink&)>& produce,
+                       const ReplaceOptions& options) {
     const fs::path absolute = fs::absolute(target);
     const fs::path dir = absolute.parent_path();
     std::mt19937_64 random(std::random_device{}());
@@ -88,16 +89,18 @@ void replace_file(const fs::path& target, std::string_view bytes, const ReplaceO
 
     const bool read_only = wants_read_only(absolute, options);
     try {
-        const char* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(file.h, p, chunk, &written, nullptr))
-                throw ReplaceError(win_message(GetLastError()));
-            p += written;
-            left -= written;
-        }
+        produce([&](std::string_view bytes) {
+            const char* p = bytes.data();
+            std::size_t left = bytes.size();
+            while (left > 0) {
+                const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+                DWORD written = 0;
+                if (!WriteFile(file.h, p, chunk, &written, nullptr))
+                    throw ReplaceError(win_message(GetLastError()));
+                p += written;
+                left -= written;
+            }
+        });
         if (!FlushFileBuffers(file.h)) throw ReplaceError(win_message(GetLastError()));
         if (!file.close()) throw ReplaceError(win_message(GetLastError()));
         if (read_only) SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -151,7 +154,8 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void replace_file(const fs::path& target, std::string_view bytes, const ReplaceOptions& options) {
+void replace_file_with(const fs::path& target, const std::function<void(const ByteSink&)>& produce,
+                       const ReplaceOptions& options) {
     const fs::path absolute = fs::absolute(target);
     const fs::path dir = absolute.parent_path();
     const mode_t mode = target_mode(absolute, options);
@@ -165,7 +169,7 @@ void replace_file(const fs::path& target, std::string_view bytes, const ReplaceO
     const std::string temp(templ.data());
 
     try {
-        write_all(fd, bytes);
+        produce([fd](std::string_view bytes) { write_all(fd, bytes); });
         if (::fsync(fd) != 0) throw ReplaceError(errno_text(errno));
         if (::fchmod(fd, mode) != 0) throw ReplaceError(errno_text(errno));
         const int closed = ::close(fd);
@@ -181,5 +185,10 @@ void replace_file(const fs::path& target, std::string_view bytes, const ReplaceO
 }
 
 #endif
+
+void replace_file(const fs::path& target, std::string_view bytes, const ReplaceOptions& options) {
+    replace_file_with(
+        target, [bytes](const ByteSink& write) { write(bytes); }, options);
+}
 
 }  // namespace vf::platform

@@ -3,6 +3,7 @@
 // mixture: the bytes go to a temporary file in the same folder, are forced to disk and
 // the temporary file is renamed over the target in one step.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,5 +36,15 @@ public:
 // write_file_atomically (utils/write_file.h), which creates the folder first.
 void replace_file(const std::filesystem::path& target, std::string_view bytes,
                   const ReplaceOptions& options = {});
+
+// Receives the new file's bytes piece by piece, in order.
+using ByteSink = std::function<void(std::string_view)>;
+
+// The same, with the bytes handed over in pieces by `produce` as it makes them, so a long
+// file never has to stand whole in memory. An error thrown by `produce` leaves the target
+// as it was and is passed on.
+void replace_file_with(const std::filesystem::path& target,
+                       const std::function<void(const ByteSink&)>& produce,
+                       const ReplaceOptions& options = {});
 
 }  // namespace vf::platform

@@ -8,6 +8,7 @@
 
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
+#include "platform/media_framework.h"
 #include "utils/log.h"
 
 namespace vf {
@@ -23,18 +24,52 @@ QString speed_text(double speed) {
 
 }  // namespace
 
+void MediaWarmup::guarded_run() {
+    platform::start_media_framework();
+}
+
 PlaybackController::PlaybackController(QObject* parent) : QObject(parent) {
-    audio_output_.setVolume(1.0f);
-    player_.setAudioOutput(&audio_output_);
     tick_.setInterval(TICK_MS);
     connect(&tick_, &QTimer::timeout, this, &PlaybackController::on_tick);
-    connect(&player_, &QMediaPlayer::mediaStatusChanged, this,
+}
+
+void PlaybackController::prepare_player_in_background() {
+    if (player_ || warmup_) return;
+    warmup_ = new MediaWarmup(this);
+    connect(warmup_, &QThread::finished, this, [this] {
+        warmup_->deleteLater();
+        warmup_ = nullptr;
+        if (has_audio_) player();
+    });
+    warmup_->start(QThread::LowPriority);
+}
+
+PlaybackController::~PlaybackController() {
+    // The framework's start cannot be interrupted; the program waits for it rather than
+    // unloading it under a running thread.
+    if (warmup_) warmup_->wait();
+}
+
+QMediaPlayer& PlaybackController::player() {
+    if (player_) return *player_;
+    // A player asked for before the framework is ready (the user pressed play) waits for it.
+    if (warmup_) warmup_->wait();
+    audio_output_ = std::make_unique<QAudioOutput>();
+    audio_output_->setVolume(1.0f);
+    player_ = std::make_unique<QMediaPlayer>();
+    player_->setAudioOutput(audio_output_.get());
+    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this,
             &PlaybackController::on_media_status);
-    connect(&player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    connect(player_.get(), &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         if (ms > 0) emit durationChanged(static_cast<double>(ms) / 1000.0);
     });
-    connect(&player_, &QMediaPlayer::errorOccurred, this,
+    connect(player_.get(), &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) { on_player_error(text); });
+    if (has_audio_) {
+        player_->setSource(source_);
+        if (clock_base_ > 0.0) player_->setPosition(static_cast<qint64>(clock_base_ * 1000.0));
+    }
+    return *player_;
 }
 
 void PlaybackController::load_audio(const std::optional<std::string>& path) {
@@ -62,13 +97,18 @@ void PlaybackController::load_audio(const std::optional<std::string>& path) {
 }
 
 void PlaybackController::set_source(const QString& file) {
-    player_.setSource(QUrl::fromLocalFile(file));
+    source_ = QUrl::fromLocalFile(file);
     has_audio_ = true;
+    if (player_)
+        player_->setSource(source_);
+    else if (!warmup_)
+        player();
 }
 
 void PlaybackController::clear_source() {
-    player_.setSource(QUrl());
+    source_ = QUrl();
     has_audio_ = false;
+    if (player_) player_->setSource(source_);
 }
 
 void PlaybackController::set_fallback_duration(double seconds) {
@@ -86,13 +126,13 @@ double PlaybackController::clock_position() const {
 }
 
 double PlaybackController::position() const {
-    if (!clock_driven()) return static_cast<double>(player_.position()) / 1000.0;
+    if (!clock_driven() && player_) return static_cast<double>(player_->position()) / 1000.0;
     return clock_position();
 }
 
 double PlaybackController::duration() const {
-    if (has_audio_ && player_.duration() > 0)
-        return static_cast<double>(player_.duration()) / 1000.0;
+    if (has_audio_ && player_ && player_->duration() > 0)
+        return static_cast<double>(player_->duration()) / 1000.0;
     return fallback_duration_;
 }
 
@@ -111,13 +151,13 @@ void PlaybackController::start_playing(double rate) {
     rate_ = rate;
     if (!clock_driven()) {
         if (!apply_player_rate(rate)) rate_ = 1.0;
-        player_.play();
+        player().play();
         last_player_ms_ = -1;
     } else {
         if (has_audio_) {
             // Reverse: the player is held and the internal clock runs backwards from it.
-            player_.pause();
-            clock_base_ = static_cast<double>(player_.position()) / 1000.0;
+            player().pause();
+            clock_base_ = static_cast<double>(player().position()) / 1000.0;
         } else if (rate > 0.0 && clock_base_ >= fallback_duration_) {
             clock_base_ = 0.0;
         }
@@ -132,13 +172,13 @@ void PlaybackController::start_playing(double rate) {
 // True when the player took the speed; back ends that cannot change it keep their old
 // one, and the user is told instead of hearing the wrong speed.
 bool PlaybackController::apply_player_rate(double rate) {
-    if (player_.playbackRate() == rate) return true;
-    player_.setPlaybackRate(rate);
-    if (std::abs(player_.playbackRate() - rate) < 1e-6) return true;
+    if (player().playbackRate() == rate) return true;
+    player().setPlaybackRate(rate);
+    if (std::abs(player().playbackRate() - rate) < 1e-6) return true;
     emit statusMessage(t(QStringLiteral("Playback speed {speed}x is not supported by the audio "
                                         "output."))
                            .replace(QStringLiteral("{speed}"), speed_text(rate)));
-    player_.setPlaybackRate(1.0);
+    player().setPlaybackRate(1.0);
     return false;
 }
 
@@ -153,13 +193,13 @@ void PlaybackController::change_speed(double rate) {
     rate_ = rate;
     if (!clock_driven()) {
         if (was_clock) {
-            player_.setPosition(static_cast<qint64>(here * 1000.0));
+            player().setPosition(static_cast<qint64>(here * 1000.0));
             last_player_ms_ = -1;
         }
         if (!apply_player_rate(rate)) rate_ = was_clock ? 1.0 : previous_rate;
-        if (was_clock) player_.play();
+        if (was_clock) player().play();
     } else {
-        if (has_audio_ && !was_clock) player_.pause();
+        if (has_audio_ && !was_clock) player().pause();
         restart_clock_at(here);
     }
     if (rate_ != previous_rate) emit speedChanged(rate_);
@@ -175,13 +215,13 @@ void PlaybackController::pause_playback() {
     if (clock_driven()) {
         clock_base_ = clock_position();
         // After reverse play the player continues from where the clock stopped.
-        if (has_audio_) player_.setPosition(static_cast<qint64>(clock_base_ * 1000.0));
+        if (has_audio_) player().setPosition(static_cast<qint64>(clock_base_ * 1000.0));
     } else {
-        player_.pause();
+        player().pause();
     }
     if (rate_ != 1.0) {
         rate_ = 1.0;
-        if (has_audio_) player_.setPlaybackRate(1.0);
+        if (has_audio_) player().setPlaybackRate(1.0);
         emit speedChanged(rate_);
     }
     playing_ = false;
@@ -200,13 +240,13 @@ void PlaybackController::toggle() {
 void PlaybackController::stop() {
     around_.reset();
     const bool was_playing = playing_;
-    if (has_audio_) player_.stop();
+    if (has_audio_ && player_) player_->stop();
     clock_base_ = 0.0;
     playing_ = false;
     tick_.stop();
     if (rate_ != 1.0) {
         rate_ = 1.0;
-        if (has_audio_) player_.setPlaybackRate(1.0);
+        if (has_audio_) player().setPlaybackRate(1.0);
         emit speedChanged(rate_);
     }
     if (was_playing) emit playStateChanged(false);
@@ -220,12 +260,15 @@ void PlaybackController::seek(double seconds) {
 
 void PlaybackController::seek_to(double seconds) {
     const double target = std::max(0.0, seconds);
-    if (!clock_driven()) {
-        player_.setPosition(static_cast<qint64>(target * 1000.0));
+    if (has_audio_ && !player_) {
+        // Kept until the player exists, which then starts there.
+        clock_base_ = target;
+    } else if (!clock_driven()) {
+        player().setPosition(static_cast<qint64>(target * 1000.0));
         last_player_ms_ = -1;
     } else {
         clock_base_ = has_audio_ ? target : std::min(target, fallback_duration_);
-        if (has_audio_) player_.setPosition(static_cast<qint64>(target * 1000.0));
+        if (has_audio_) player().setPosition(static_cast<qint64>(target * 1000.0));
         if (playing_) elapsed_.restart();
     }
     emit positionChanged(target);
@@ -300,8 +343,8 @@ void PlaybackController::on_tick() {
 // Without a working audio device some back ends report playing while the position
 // never moves; the playhead would freeze. The internal clock takes over instead.
 void PlaybackController::check_audio_stall() {
-    const qint64 ms = player_.position();
-    if (ms != last_player_ms_ || player_.playbackState() != QMediaPlayer::PlayingState) {
+    const qint64 ms = player().position();
+    if (ms != last_player_ms_ || player().playbackState() != QMediaPlayer::PlayingState) {
         last_player_ms_ = ms;
         player_still_.restart();
         return;
@@ -323,7 +366,7 @@ void PlaybackController::on_media_status(QMediaPlayer::MediaStatus status) {
 
 void PlaybackController::on_player_error(const QString& text) {
     const double here = position();
-    if (has_audio_) player_.pause();  // a player that is only slow must not be heard later
+    if (has_audio_) player().pause();  // a player that is only slow must not be heard later
     has_audio_ = false;
     double base = std::max(0.0, here);
     if (fallback_duration_ > 0.0) base = std::min(base, fallback_duration_);

@@ -11,8 +11,12 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "utils/uncaught.h"
 
 namespace vf {
 
@@ -25,11 +29,27 @@ inline constexpr double PLAY_AROUND_MARGIN_S = 1.0;
 // audio device, a stuck sink) is given up for the internal clock.
 inline constexpr int AUDIO_STALL_MS = 1500;
 
+// Starts the media framework, whose first start on a machine is slow.
+class MediaWarmup : public GuardedThread {
+    Q_OBJECT
+public:
+    using GuardedThread::GuardedThread;
+
+protected:
+    void guarded_run() override;
+};
+
 class PlaybackController : public QObject {
     Q_OBJECT
 
 public:
     explicit PlaybackController(QObject* parent = nullptr);
+    ~PlaybackController() override;
+
+    // Starts the media framework on a worker thread and holds the player back until it is
+    // ready. Its first start on a machine searches every installed plug-in for seconds;
+    // the window stays usable meanwhile, and only playing before then waits for it.
+    void prepare_player_in_background();
 
     // Stops, forgets an earlier error report and chooses the source: a file, the merged
     // "narration_combined.wav" of a split-audio folder, or the internal clock.
@@ -93,8 +113,13 @@ private:
     void on_player_error(const QString& text);
     void restart_clock_at(double seconds);
 
-    QMediaPlayer player_;
-    QAudioOutput audio_output_;
+    // Made on first need, so that a window without narration never starts the framework.
+    QMediaPlayer& player();
+
+    std::unique_ptr<QAudioOutput> audio_output_;
+    std::unique_ptr<QMediaPlayer> player_;
+    QUrl source_;
+    MediaWarmup* warmup_ = nullptr;
     QTimer tick_;
     bool has_audio_ = false;
     bool playing_ = false;

@@ -38,8 +38,13 @@ public:
     void expect(char c) {
         if (!take(c)) throw NotWritten{};
     }
+    // Keys are compared in place: the written ones never hold an escape, so a key that
+    // does is not in the written form.
     void key(std::string_view name) {
-        if (text() != name) throw NotWritten{};
+        expect('"');
+        if (text_.substr(pos_, name.size()) != name || text_.substr(pos_ + name.size(), 1) != "\"")
+            throw NotWritten{};
+        pos_ += name.size() + 1;
         expect(':');
     }
     // Separates list items and object members: true when another one follows.
@@ -57,18 +62,24 @@ public:
     std::string text() {
         expect('"');
         std::string out;
+        // Most text is plain ASCII, which needs no check of its UTF-8 form.
+        unsigned char seen = 0;
         while (true) {
             const std::size_t start = pos_;
-            while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\\' &&
-                   static_cast<unsigned char>(text_[pos_]) >= 0x20)
+            while (pos_ < text_.size()) {
+                const auto c = static_cast<unsigned char>(text_[pos_]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                seen |= c;
                 ++pos_;
+            }
             out.append(text_.substr(start, pos_ - start));
             if (pos_ >= text_.size() || static_cast<unsigned char>(text_[pos_]) < 0x20)
                 throw NotWritten{};
             if (text_[pos_++] == '"') break;
+            seen |= 0x80;
             escape(out);
         }
-        if (!valid_utf8(out)) throw NotWritten{};
+        if ((seen & 0x80) != 0 && !valid_utf8(out)) throw NotWritten{};
         return out;
     }
     std::optional<std::string> text_or_null() {
@@ -227,6 +238,18 @@ Subtitle read_subtitle(Cursor& in) {
     in.key("end"), s.end = in.real(), in.expect(',');
     in.key("text"), s.text = in.text(), in.expect(',');
     in.key("normalized"), s.normalized = in.text();
+    if (in.take(',')) {
+        in.key("departures");
+        if (!in.opens_nonempty('[', ']')) throw NotWritten{};
+        do {
+            NarrationDeparture d;
+            in.expect('{');
+            in.key("kind"), d.kind = in.text(), in.expect(',');
+            in.key("words"), d.words = in.text();
+            in.expect('}');
+            s.departures.push_back(std::move(d));
+        } while (in.more(']'));
+    }
     in.expect('}');
     return s;
 }
@@ -299,7 +322,10 @@ void read_rest(Cursor& in, Project& p) {
         do {
             std::string name = in.text();
             in.expect(':');
-            p.images[std::move(name)] = in.text();
+            // Written names come sorted, so each lands at the end without a search; a
+            // repeated name keeps its last path, as in the general reader.
+            const auto at = p.images.try_emplace(p.images.end(), std::move(name));
+            at->second = in.text();
         } while (in.more('}'));
     }
     in.expect(',');

@@ -1,8 +1,9 @@
 #include "storage/project_repository.h"
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
+#include "platform/file_map.h"
 #include "storage/project_reader.h"
 #include "storage/project_writer.h"
 #include "utils/json_guard.h"
@@ -18,19 +19,41 @@ void log_loaded(const std::string& path, const Project& project) {
         ->info("Project loaded: {} ({} clips)", path, project.timeline.clips.size());
 }
 
+// The whole file in one read into text of its size: a stream copy of a long project
+// grows and copies its buffer several times over.
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("No such file or unreadable: " + path);
+    const std::streamoff size = in.tellg();
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(bytes.data(), size);
+        if (in.bad()) throw std::runtime_error("read error");
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // A file that grew since its size was taken, or one with no size (a pipe), reads on.
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("read error");
+    return bytes;
+}
+
 }  // namespace
 
 void ProjectRepository::save(Project& project, const std::string& path) const {
     project.modified = now_epoch_seconds();
     // Non-ASCII text stays readable; invalid UTF-8 from outside is replaced rather than
     // making the whole save fail.
-    std::string text = project_file_text(project);
-    text += '\n';
     platform::ReplaceOptions options;
     options.temp_prefix = ".timeline_";
     options.temp_suffix = ".tmp";
+    const auto produce = [&project](const platform::ByteSink& write) {
+        write_project_file(project, write);
+        write("\n");
+    };
     try {
-        write_file_atomically(path, text, options);
+        write_file_atomically(path, produce, options);
     } catch (const platform::ReplaceError& e) {
         throw ProjectRepositoryError("Could not save project to " + path + ": " + e.what());
     }
@@ -38,21 +61,22 @@ void ProjectRepository::save(Project& project, const std::string& path) const {
 }
 
 Project ProjectRepository::load(const std::string& path) const {
+    {
+        // Files in the written form are read in place; the rest, and any file that cannot
+        // be mapped, go through the JSON document with its tolerance and messages.
+        const platform::MappedFile mapped(path);
+        if (mapped.mapped())
+            if (std::optional<Project> project = read_written_project(mapped.bytes())) {
+                log_loaded(path, *project);
+                return std::move(*project);
+            }
+    }
     const std::string failed = "Could not load project from " + path + ": ";
     std::string text;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw std::runtime_error("No such file or unreadable: " + path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (in.bad()) throw std::runtime_error("read error");
-        text = std::move(ss).str();
+        text = file_bytes(path);
     } catch (const std::exception& e) {
         throw ProjectRepositoryError(failed + e.what());
-    }
-    if (std::optional<Project> project = read_written_project(text)) {
-        log_loaded(path, *project);
-        return std::move(*project);
     }
     Json data;
     try {

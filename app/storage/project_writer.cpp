@@ -13,9 +13,22 @@ namespace vf {
 
 namespace {
 
+// Pieces of about this size go to the sink: large enough that writing them costs little,
+// small enough to stay in the processor's cache and never to need fresh memory.
+constexpr std::size_t PIECE_BYTES = 256 * 1024;
+
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    explicit Writer(const platform::ByteSink& sink) : sink_(sink) { out_.reserve(2 * PIECE_BYTES); }
+
+    // Called between records, so a piece never has to grow past its reserve.
+    void hand_over_full_piece() {
+        if (out_.size() >= PIECE_BYTES) hand_over();
+    }
+    void hand_over() {
+        sink_(out_);
+        out_.clear();
+    }
 
     void open(char bracket) {
         out_ += bracket;
@@ -32,10 +45,18 @@ public:
         out_ += bracket;
         first_ = false;
     }
+    // A key taken from the project's data (a scorer's or a picture's name).
     void key(std::string_view name) {
         item();
         text(name);
         out_ += ": ";
+    }
+    // One of the format's own keys: plain ASCII, never escaped.
+    void field(std::string_view name) {
+        item();
+        out_ += '"';
+        out_ += name;
+        out_ += "\": ";
     }
     void item() {
         out_ += first_ ? "\n" : ",\n";
@@ -87,7 +108,11 @@ public:
 
     template <typename T>
     void member(std::string_view name, const T& value) {
-        key(name);
+        field(name);
+        value_of(value);
+    }
+    template <typename T>
+    void value_of(const T& value) {
         if constexpr (std::is_same_v<T, bool>)
             boolean(value);
         else if constexpr (std::is_same_v<T, std::optional<std::string>>)
@@ -139,7 +164,8 @@ private:
         out_ += hex[byte & 0xF];
     }
 
-    std::string& out_;
+    const platform::ByteSink& sink_;
+    std::string out_;
     int depth_ = 0;
     bool first_ = true;
 };
@@ -162,7 +188,7 @@ void write_subtitle(Writer& w, const Subtitle& s) {
     w.member("normalized", s.normalized);
     // Written only when the narration departs from the story, as the document form does.
     if (!s.departures.empty()) {
-        w.key("departures");
+        w.field("departures");
         w.open('[');
         for (const NarrationDeparture& d : s.departures) {
             w.item();
@@ -179,15 +205,15 @@ void write_subtitle(Writer& w, const Subtitle& s) {
 void write_match(Writer& w, const MatchResult& m) {
     w.open('{');
     w.member("subtitle_index", m.subtitle_index);
-    w.key("scene_number");
+    w.field("scene_number");
     if (m.scene_number)
         w.number(*m.scene_number);
     else
         w.null();
     w.member("score", m.score);
-    w.key("scores");
+    w.field("scores");
     w.open('{');
-    for (const auto& [name, value] : m.scores.items()) w.member(name, value);
+    for (const auto& [name, value] : m.scores.items()) w.key(name), w.number(value);
     w.close('}');
     w.member("image", m.image);
     w.member("matched", m.matched);
@@ -210,17 +236,18 @@ void write_clip(Writer& w, const Clip& c) {
 template <typename Record>
 void write_list(Writer& w, std::string_view name, const std::vector<Record>& records,
                 void (*write)(Writer&, const Record&)) {
-    w.key(name);
+    w.field(name);
     w.open('[');
     for (const Record& record : records) {
         w.item();
         write(w, record);
+        w.hand_over_full_piece();
     }
     w.close(']');
 }
 
 void write_paths(Writer& w, const ProjectPaths& p) {
-    w.key("paths");
+    w.field("paths");
     w.open('{');
     w.member("story", p.story);
     w.member("subtitle", p.subtitle);
@@ -230,16 +257,19 @@ void write_paths(Writer& w, const ProjectPaths& p) {
 }
 
 void write_rest(Writer& w, const Project& p) {
-    w.key("images");
+    w.field("images");
     w.open('{');
-    for (const auto& [name, path] : p.images) w.member(name, path);
+    for (const auto& [name, path] : p.images) {
+        w.key(name), w.text(path);
+        w.hand_over_full_piece();
+    }
     w.close('}');
-    w.key("timeline");
+    w.field("timeline");
     w.open('{');
     write_list(w, "clips", p.timeline.clips, write_clip);
     w.member("duration", round_decimals(p.timeline.duration, CLIP_TIME_DECIMALS));
     w.close('}');
-    w.key("view");
+    w.field("view");
     w.open('{');
     w.member("zoom", p.view.zoom);
     w.member("playhead", p.view.playhead);
@@ -248,18 +278,7 @@ void write_rest(Writer& w, const Project& p) {
     w.close('}');
 }
 
-// About what one record takes in the file, so the text grows without copying itself.
-std::size_t expected_size(const Project& p) {
-    return 4096 + p.scenes.size() * 400 + p.subtitles.size() * 260 + p.matches.size() * 420 +
-           p.images.size() * 160 + p.timeline.clips.size() * 330;
-}
-
-}  // namespace
-
-std::string project_file_text(const Project& project) {
-    std::string out;
-    out.reserve(expected_size(project));
-    Writer w(out);
+void write_project(Writer& w, const Project& project) {
     w.open('{');
     w.member("format", std::string_view(PROJECT_FORMAT));
     w.member("version", PROJECT_VERSION);
@@ -272,6 +291,19 @@ std::string project_file_text(const Project& project) {
     write_list(w, "matches", project.matches, write_match);
     write_rest(w, project);
     w.close('}');
+}
+
+}  // namespace
+
+void write_project_file(const Project& project, const platform::ByteSink& sink) {
+    Writer w(sink);
+    write_project(w, project);
+    w.hand_over();
+}
+
+std::string project_file_text(const Project& project) {
+    std::string out;
+    write_project_file(project, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "models/project.h"
+#include "platform/atomic_replace.h"
 
 namespace vf {
 
-// The whole file, without its final line break.
+// The whole file, without its final line break, handed to `sink` in pieces of a few
+// hundred kilobytes, so a long project's text never stands whole in memory.
+void write_project_file(const Project& project, const platform::ByteSink& sink);
+
+// The same text in one string.
 std::string project_file_text(const Project& project);
 
 }  // namespace vf

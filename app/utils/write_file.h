@@ -13,5 +13,9 @@ namespace vf {
 // the folder is a std::filesystem::filesystem_error.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                            const platform::ReplaceOptions& options = {});
+// The same with the bytes made piece by piece (platform::replace_file_with).
+void write_file_atomically(const std::filesystem::path& target,
+                           const std::function<void(const platform::ByteSink&)>& produce,
+                           const platform::ReplaceOptions& options = {});
 
 }  // namespace vf

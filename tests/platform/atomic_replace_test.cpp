@@ -28,6 +28,25 @@ TEST(ReplaceFile, CreatesAndReplacesLeavingNoTemporaryFile) {
     EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"project.json"});
 }
 
+// Pieces land in order; a producer that fails part way leaves the old file and no
+// temporary one.
+TEST(ReplaceFile, BytesMadeInPieces) {
+    ScratchFolder dir;
+    const fs::path target = dir.path() / "project.json";
+    replace_file_with(target, [](const ByteSink& write) {
+        for (const char* piece : {"one ", "", "two ", "three"}) write(piece);
+    });
+    EXPECT_EQ(read_bytes(target), "one two three");
+    EXPECT_THROW(replace_file_with(target,
+                                   [](const ByteSink& write) {
+                                       write("partial");
+                                       throw std::runtime_error("cannot make the rest");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(read_bytes(target), "one two three");
+    EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"project.json"});
+}
+
 TEST(ReplaceFile, NonAsciiNamesSurvive) {
     ScratchFolder dir;
     const fs::path target = dir.path() / fs::path(u8"Çalışma ğüş.json");

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/file_access.h"
+#include "platform/file_map.h"
 #include "platform/file_open.h"
 #include "platform/file_rename.h"
 #include "platform/file_sync.h"
@@ -66,6 +67,28 @@ TEST(OpenFile, ReadsNonAsciiPathsAndReportsMissingFiles) {
     errno = 0;
     EXPECT_EQ(open_file(dir.path() / "missing", "rb"), nullptr);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// The bytes seen in place are the file's, and a mapping outlives its file being replaced;
+// what cannot be mapped says so rather than failing.
+TEST(MappedFile, SeesTheBytesOrSaysItCannot) {
+    ScratchFolder dir;
+    const fs::path path = dir.path() / utf8_path(
+                                           "\xC5\x9F"
+                                           "ark\xC4\xB1.json");  // şarkı
+    const std::string bytes = std::string("{\"a\": \"\0b\"}") + std::string(70000, 'x');
+    write_bytes(path, bytes);
+    {
+        const MappedFile mapped(path);
+        ASSERT_TRUE(mapped.mapped());
+        write_bytes(dir.path() / "new.json", "{}");
+        fs::rename(dir.path() / "new.json", path);
+        EXPECT_EQ(mapped.bytes(), bytes);
+    }
+    write_bytes(dir.path() / "empty.json", "");
+    for (const fs::path& unmappable :
+         {dir.path() / "missing", dir.path() / "empty.json", dir.path()})
+        EXPECT_FALSE(MappedFile(unmappable).mapped()) << unmappable;
 }
 
 TEST(RenameNoReplace, MovesIntoAFreeNameAndNeverOverwrites) {

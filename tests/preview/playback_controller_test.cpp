@@ -250,6 +250,24 @@ TEST_F(PlaybackTest, NarrationPlaysOrFallsBackToTheClockWithoutFreezing) {
     EXPECT_DOUBLE_EQ(controller.position(), 0.0);
 }
 
+// While the media framework starts in the background, a seek is kept for the player; the
+// player then comes by itself, without anyone pressing play.
+TEST_F(PlaybackTest, PlayerPreparedInTheBackgroundKeepsTheSeekAndLoadsTheNarration) {
+    PlaybackController controller;
+    const std::string wav = path("narration.wav");
+    ASSERT_TRUE(test::make_tone_wav(wav, 3.0));
+    QSignalSpy durations(&controller, &PlaybackController::durationChanged);
+    controller.set_fallback_duration(2.0);
+    controller.prepare_player_in_background();
+    controller.load_audio(wav);
+    controller.seek(1.25);
+    EXPECT_TRUE(controller.has_audio());
+    EXPECT_DOUBLE_EQ(controller.position(), 1.25);
+    EXPECT_DOUBLE_EQ(controller.duration(), 2.0) << "the fallback until the player knows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !durations.isEmpty(); }, 8000));
+    EXPECT_NEAR(controller.duration(), 3.0, 0.05);
+}
+
 TEST_F(PlaybackTest, MediaErrorSwitchesToTheClockAndIsReportedOncePerLoad) {
     PlaybackController controller;
     const std::string broken = path("broken.wav");

@@ -23,6 +23,7 @@ Project written_project() {
                 {-2, "", "", ""}};
     p.subtitles = {{0, 0.0, 1.9, "tab\there \\ back 🙂", "tab here back"},
                    {1, 1.9, 1e-7, "ıİğĞ\x01", ""}};
+    p.subtitles[1].departures = {{"added_before", "şey"}, {"dropped", "the \"old\" keeper"}};
     MatchResult m;
     m.subtitle_index = 0;
     m.scene_number = 1;
@@ -86,9 +87,23 @@ TEST(ProjectReader, DeclinesWhatOnlyTheGeneralReaderKnows) {
         {"trailing text", written + "\n{}"},
         {"cut short", written.substr(0, written.size() / 2)},
         {"null clip id", edited("\"id\": \"", "\"id\": null, \"x\": \"")},
+        {"no departures listed", edited("\"departures\": [", "\"departures\": [],\"x\": [")},
+        {"escaped key", edited("\"kind\"", "\"\\u006bind\"")},
     };
     for (const auto& [what, text] : declined)
         EXPECT_FALSE(read_written_project(text).has_value()) << what;
+}
+
+// A picture name written twice keeps its last path, as in the general reader.
+TEST(ProjectReader, RepeatedPictureNameKeepsTheLastPath) {
+    Project p;
+    p.images = {{"a.png", "/first/a.png"}, {"b.png", "/b.png"}};
+    std::string text = project_file_text(p);
+    text.replace(text.find("\"b.png\": \"/b.png\""), 18, "\"a.png\": \"/second/a.png\"");
+    const std::optional<Project> quick = read_written_project(text);
+    ASSERT_TRUE(quick.has_value());
+    EXPECT_EQ(quick->images, general_read(text).images);
+    EXPECT_EQ(quick->images.at("a.png"), "/second/a.png");
 }
 
 // Escapes the writer never produces are still JSON and read as JSON reads them.

@@ -96,6 +96,27 @@ TEST(ProjectWriter, WritesTheDocumentsExactText) {
     EXPECT_EQ(project_file_text(awkward), document_text(awkward));
 }
 
+// A long project goes out in pieces; joined they are still the document's text, and no
+// piece is empty or far beyond the size the writer hands over.
+TEST(ProjectWriter, LongProjectInPiecesIsTheSameText) {
+    Project p = awkward_project();
+    const Clip clip = p.timeline.clips.front();
+    p.timeline.clips.assign(4000, clip);
+    for (int i = 0; i < 3000; ++i) p.images["picture " + std::to_string(i) + ".png"] = "/p/x.png";
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    write_project_file(p, [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        joined += piece;
+    });
+    EXPECT_EQ(joined, document_text(p));
+    EXPECT_GT(sizes.size(), 3u);
+    for (const std::size_t size : sizes) {
+        EXPECT_GT(size, 0u);
+        EXPECT_LT(size, 1024u * 1024u);
+    }
+}
+
 // Each value alone, so a difference names the value that caused it.
 TEST(ProjectWriter, EveryNumberAndTextAlone) {
     for (const double number : awkward_numbers) {

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "images/image_discovery.h"
 #include "models/statistics_tracker.h"
@@ -18,11 +21,6 @@ namespace vf {
 namespace {
 
 namespace fs = std::filesystem;
-
-class StatisticsFeedTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::ensure_gui_app(); }
-};
 
 // Twelve clips over six picture files (two named by number only), two subtitles and
 // match records per clip; scene 7's picture does not exist.
@@ -53,6 +51,25 @@ Project picture_project(const fs::path& folder) {
     p.timeline.duration = 24.0;
     return p;
 }
+
+// A model over the picture project, with the statistics fed from it.
+class StatisticsFeedTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::ensure_gui_app(); }
+    void SetUp() override {
+        give_fresh_project();
+        feed_statistics(model, tracker);
+    }
+    void give_fresh_project() {
+        project = picture_project(fs::path(dir.path().toStdString()));
+        model.set_project(&project);
+    }
+
+    QTemporaryDir dir;
+    Project project;
+    StatisticsTracker tracker;
+    TimelineModel model;
+};
 
 QUndoCommand* random_edit(TimelineModel& model, Project& project, std::mt19937& rng) {
     auto any = [&rng](std::size_t n) {
@@ -90,12 +107,6 @@ QUndoCommand* random_edit(TimelineModel& model, Project& project, std::mt19937& 
 // The kept figures equal a full count after every push, undo and redo of a long run of
 // mixed edits, including undos several steps back.
 TEST_F(StatisticsFeedTest, KeptFiguresEqualAFullCountAfterEveryCommand) {
-    QTemporaryDir dir;
-    Project project = picture_project(fs::path(dir.path().toStdString()));
-    TimelineModel model;
-    StatisticsTracker tracker;
-    model.set_project(&project);
-    feed_statistics(model, tracker);
     QUndoStack stack;
     std::mt19937 rng(11);
     auto check = [&](const char* step, int edit) {
@@ -118,28 +129,36 @@ TEST_F(StatisticsFeedTest, KeptFiguresEqualAFullCountAfterEveryCommand) {
     }
 }
 
-// Changes that come without detail: a cancelled drag and a project given again with new
-// content (as a build does with the same project object).
+// Changes that come without detail: a cancelled drag, matches changed in place, and a
+// project given again with new content (as a build does with the same project object).
 TEST_F(StatisticsFeedTest, ChangesWithoutDetailAreCountedAgain) {
-    QTemporaryDir dir;
-    Project project = picture_project(fs::path(dir.path().toStdString()));
-    TimelineModel model;
-    StatisticsTracker tracker;
-    model.set_project(&project);
-    feed_statistics(model, tracker);
-
-    project.timeline.clips.back().image = "3.png";
-    project.matches.front().matched = true;
-    model.notify_clips_changed();
-    model.notify_matches_changed();
-    EXPECT_EQ(tracker.current(), Statistics::compute(project));
-
-    project.images.erase("1.png");
-    project.scenes.pop_back();
-    project.timeline.clips.resize(3);
-    model.set_project(&project);
-    EXPECT_EQ(tracker.current(), Statistics::compute(project));
-    EXPECT_EQ(tracker.current().images_missing, 1);
+    const std::vector<std::pair<const char*, std::function<void(Project&, TimelineModel&)>>>
+        changes = {
+            {"cancelled drag",
+             [](Project& p, TimelineModel& m) {
+                 p.timeline.clips.back().image = p.timeline.clips.front().image;
+                 m.notify_clips_changed();
+             }},
+            {"matches changed in place",
+             [](Project& p, TimelineModel& m) {
+                 p.matches.front().matched = true;
+                 m.notify_matches_changed();
+             }},
+            {"project given again",
+             [](Project& p, TimelineModel& m) {
+                 p.images.erase("1.png");
+                 p.scenes.pop_back();
+                 p.timeline.clips.resize(3);
+                 m.set_project(&p);
+             }},
+        };
+    for (const auto& [what, change] : changes) {
+        give_fresh_project();
+        const Statistics before = tracker.current();
+        change(project, model);
+        EXPECT_NE(Statistics::compute(project), before) << what << " changes the figures";
+        EXPECT_EQ(tracker.current(), Statistics::compute(project)) << what;
+    }
 }
 
 }  // namespace
