@@ -22,6 +22,7 @@
 #include "shell/app_context.h"
 #include "shell/app_info.h"
 #include "shell/start_options.h"
+#include "ui/app_icon.h"
 #include "ui/style.h"
 #include "ui/updates/background_checks.h"
 #include "ui/window/main_window.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     vf::CrashGuardedApplication<QApplication> app(argc, argv);
     QApplication::setApplicationName(vf::APP_NAME);
     QApplication::setOrganizationName(vf::ORG_NAME);
+    QApplication::setWindowIcon(vf::application_icon());
     if (vf::current_language() == "tr") install_qt_translation(app);
     vf::apply_dark_theme(app);
 
