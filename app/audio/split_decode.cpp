@@ -17,7 +17,7 @@ namespace {
 // start-up and the lead-in.
 constexpr double MIN_SPLIT_SECONDS = 30.0;
 // Decoded before the second half's first sample and dropped: far more than an MP3 bit
-// reservoir or an AAC window reaches back.
+// reservoir reaches back.
 constexpr double LEAD_IN_SECONDS = 0.5;
 // Input samples either side of the seam that warm the resampler's filter.
 constexpr std::int64_t RESAMPLER_WARM_UP = 8192;
@@ -176,8 +176,10 @@ std::optional<std::vector<float>> decode_in_halves(const std::string& path, int 
     HalfDecoder first(path, rate, channels);
     const AVCodecID codec = first.stream().codecpar->codec_id;
     const double seconds = stated_seconds(first.input(), first.stream());
-    if ((codec != AV_CODEC_ID_MP3 && codec != AV_CODEC_ID_AAC) || seconds < MIN_SPLIT_SECONDS)
-        return std::nullopt;
+    // AAC stays whole: its decoder fills noise-substituted bands from a random state carried
+    // from frame to frame since the stream's start, so a half started mid-stream gives other
+    // (equally valid) noise there, and the result would depend on where the file was split.
+    if (codec != AV_CODEC_ID_MP3 || seconds < MIN_SPLIT_SECONDS) return std::nullopt;
 
     // Both halves' resamplers start on input positions that are whole output positions
     // too, so each computes every output sample exactly as one pass does.

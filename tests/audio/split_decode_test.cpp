@@ -52,8 +52,11 @@ TEST_F(SplitDecode, HalvesJoinToTheOnePassResult) {
         const char* file;
         int rate;
         int channels;
-    } cases[] = {{"noise.mp3", 16000, 1},  {"noise.m4a", 16000, 1},  {"noise.mp3", 44100, 2},
-                 {"stereo.m4a", 22050, 2}, {"stereo.mp3", 16000, 1}, {"stereo.m4a", 48000, 2}};
+    } cases[] = {{"noise.mp3", 16000, 1},
+                 {"noise.mp3", 44100, 2},
+                 {"stereo.mp3", 16000, 1},
+                 {"stereo.mp3", 22050, 2},
+                 {"stereo.mp3", 48000, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.rate));
         const std::string path = media_->path(c.file);
@@ -68,8 +71,10 @@ TEST_F(SplitDecode, HalvesJoinToTheOnePassResult) {
     }
 }
 
-TEST_F(SplitDecode, OnlyLongMp3AndAacSplit) {
-    for (const char* file : {"short.mp3", "noise_44k.wav"}) {
+// AAC's noise substitution carries a random state from the stream's start, so only
+// one pass gives its exact samples.
+TEST_F(SplitDecode, OnlyLongMp3Splits) {
+    for (const char* file : {"short.mp3", "noise_44k.wav", "noise.m4a", "stereo.m4a"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(vf::av::decode_in_halves(media_->path(file), 16000, 1, {}));
     }
