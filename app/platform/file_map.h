@@ -19,7 +19,8 @@ public:
 
     bool mapped() const { return data_ != nullptr; }
     // Valid while this object lives. The program replaces its files by renaming a new
-    // one over them, so a mapped file never shrinks under the reader.
+    // one over them, so a mapped file never shrinks under the reader. Windows refuses
+    // that rename while the file is mapped, so map only for the length of a read.
     std::string_view bytes() const { return {data_, size_}; }
 
 private:

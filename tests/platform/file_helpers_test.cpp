@@ -78,11 +78,19 @@ TEST(MappedFile, SeesTheBytesOrSaysItCannot) {
                                            "ark\xC4\xB1.json");  // şarkı
     const std::string bytes = std::string("{\"a\": \"\0b\"}") + std::string(70000, 'x');
     write_bytes(path, bytes);
+    write_bytes(dir.path() / "new.json", "{}");
     {
         const MappedFile mapped(path);
         ASSERT_TRUE(mapped.mapped());
-        write_bytes(dir.path() / "new.json", "{}");
+#ifdef _WIN32
+        // Windows refuses to replace a mapped file: a save meeting a load fails cleanly
+        // and leaves the file as it was.
+        std::error_code refused;
+        fs::rename(dir.path() / "new.json", path, refused);
+        EXPECT_TRUE(refused);
+#else
         fs::rename(dir.path() / "new.json", path);
+#endif
         EXPECT_EQ(mapped.bytes(), bytes);
     }
     write_bytes(dir.path() / "empty.json", "");
