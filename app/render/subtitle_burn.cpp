@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "render/render_plan.h"
+#include "utils/word_wrap.h"
 
 namespace vf::render {
 namespace {
@@ -25,22 +26,6 @@ constexpr double SAFE_WIDTH = 0.8;
 constexpr double SAFE_BOTTOM = 0.9;
 const QColor OUTLINE_COLOUR(0, 0, 0, 230);
 
-QStringList wrapped(const QStringList& words, const QFontMetricsF& metrics, double max_width) {
-    QStringList lines;
-    QString line;
-    for (const QString& word : words) {
-        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (line.isEmpty() || metrics.horizontalAdvance(joined) <= max_width) {
-            line = joined;
-        } else {
-            lines.append(line);
-            line = word;
-        }
-    }
-    if (!line.isEmpty()) lines.append(line);
-    return lines;
-}
-
 int text_pixels(QSize frame, double share) {
     return std::max(8, static_cast<int>(std::lround(frame.height() * share)));
 }
@@ -55,7 +40,7 @@ QStringList fit_subtitle_lines(const QString& text, QFont& font, int max_width) 
     QStringList lines;
     for (int size = largest;; size = std::min(size - 1, static_cast<int>(size * SHRINK_STEP))) {
         font.setPixelSize(std::max(size, smallest));
-        lines = wrapped(words, QFontMetricsF(font), max_width);
+        lines = wrap_words(words, QFontMetricsF(font), max_width);
         if (lines.size() <= MAX_BURNT_LINES || size <= smallest) return lines;
     }
 }

@@ -5,24 +5,14 @@
 
 #include "i18n/i18n.h"
 #include "utils/time_format.h"
+#include "utils/word_wrap.h"
 
 namespace vf {
 
 QStringList wrap_subtitle(const QString& text, const QFontMetrics& metrics, int max_width,
                           int max_lines) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(spaces, Qt::SkipEmptyParts)) {
-        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (line.isEmpty() || metrics.horizontalAdvance(joined) <= max_width) {
-            line = joined;
-        } else {
-            lines.append(line);
-            line = word;
-        }
-    }
-    if (!line.isEmpty()) lines.append(line);
+    QStringList lines = wrap_words(text.split(spaces, Qt::SkipEmptyParts), metrics, max_width);
     if (lines.size() > max_lines) lines = lines.mid(lines.size() - max_lines);
     return lines;
 }
