@@ -208,8 +208,9 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
         // The thread-sanitizer build looks for races: its instrumented code shifts word
         // times enough to tip a borderline dropped word, so only the real builds judge
         // the check's accuracy (the figures line still shows what it listed).
-        if (!THREAD_SANITIZER_BUILD)
+        if (!THREAD_SANITIZER_BUILD) {
             EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << d;
+        }
         if (at == made.end()) continue;
         ++found;
         next_made = at + 1;
