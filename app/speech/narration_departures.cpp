@@ -87,13 +87,36 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         const auto anchored_after = [&](size_t k) { return heard_as_written(k + 1); };
         auto& found = out[s];
         const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
+        // Speech between two placed words beyond what the script words between them take.
+        const auto unexplained = [&](size_t a, size_t b) {
+            return speech_in(pauses, time_of(a).end, time_of(b).start) -
+                   pace * letters(script, a + 1, b);
+        };
+        // Words missing between two placed words were dropped only if neither of those
+        // has unexplained speech on its far side: such speech is most likely the missing
+        // words themselves, the recognizer having placed a like-sounding neighbour on them.
+        const auto held_in_place = [&](size_t from_word, size_t to_word) {
+            if (from_word > range.first) {
+                const size_t left = from_word - 1;
+                for (size_t k = left; k-- > range.first;)
+                    if (heard_as_written(k)) {
+                        if (unexplained(k, left) >= ADDED_SPEECH) return false;
+                        break;
+                    }
+            }
+            if (to_word >= past_range) return true;
+            for (size_t k = to_word + 1; k < past_range; ++k)
+                if (heard_as_written(k)) return unexplained(to_word, k) < ADDED_SPEECH;
+            return true;
+        };
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
                                    ScriptDeparture::Kind added, const std::string& anchor) {
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
                 if (speech >= ADDED_SPEECH) found.push_back({added, anchor});
             } else if (speech < std::min(EDGE_ROUGHNESS, DROPPED_SHARE * pace *
-                                                             letters(script, from_word, to_word))) {
+                                                             letters(script, from_word, to_word)) &&
+                       held_in_place(from_word, to_word)) {
                 found.push_back(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});
             }

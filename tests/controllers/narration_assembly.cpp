@@ -52,9 +52,11 @@ Assembled assemble_narration(const NarrationCase& c, const fs::path& dir) {
     a.audio = dir / "narration.wav";
     std::string story;
     QStringList pieces;
+    // sox dithers with fresh noise on every run unless told to repeat itself ("-R"); the
+    // same case must give the same narration, or a failure cannot be looked into.
     const QString lead = QString::fromStdString((dir / "lead.wav").string());
-    run_tool("sox", {"-n", "-r", QString::number(RATE), "-c", "1", "-b", "16", lead, "trim", "0",
-                     QString::number(LEAD_IN)});
+    run_tool("sox", {"-R", "-n", "-r", QString::number(RATE), "-c", "1", "-b", "16", lead, "trim",
+                     "0", QString::number(LEAD_IN)});
     pieces << lead;
     double t = LEAD_IN;
     int k = 0;
@@ -72,24 +74,29 @@ Assembled assemble_narration(const NarrationCase& c, const fs::path& dir) {
             const double pause = p + 1 < parts.size() ? INNER_PAUSE : c.scenes[s].pause_after;
             run_tool("espeak-ng", {"-v", c.voice, "-s", QString::number(c.words_per_minute), "-w",
                                    raw, QString::fromStdString(parts[p])});
-            run_tool("sox", {raw,       "-r",      QString::number(RATE),
-                             "-c",      "1",       "-b",
-                             "16",      piece,     "silence",
-                             "1",       "0.005",   "0.2%",
-                             "reverse", "silence", "1",
-                             "0.005",   "0.2%",    "reverse",
-                             "pad",     "0",       QString::number(pause)});
+            run_tool("sox", {"-R",      raw,
+                             "-r",      QString::number(RATE),
+                             "-c",      "1",
+                             "-b",      "16",
+                             piece,     "silence",
+                             "1",       "0.005",
+                             "0.2%",    "reverse",
+                             "silence", "1",
+                             "0.005",   "0.2%",
+                             "reverse", "pad",
+                             "0",       QString::number(pause)});
             t += pcm_wav_duration(piece.toStdString()).value_or(0.0);
             pieces << piece;
         }
     }
     write_file(a.story, story);
     const QString voice = QString::fromStdString((dir / "voice.wav").string());
-    run_tool("sox", QStringList(pieces) << voice);
+    run_tool("sox", QStringList{"-R"} << pieces << voice);
     a.seconds = t;
 
     const QString music = QString::fromStdString((dir / "music.wav").string());
-    run_tool("sox", {"-n",
+    run_tool("sox", {"-R",
+                     "-n",
                      "-r",
                      QString::number(RATE),
                      "-c",

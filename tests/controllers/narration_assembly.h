@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct NarrationCase {
     // the English acoustic model, whose word edges in them are rougher.
     double close_limit = 0.05;
 };
+
+// Test names carry the case name; the default printer would dump the object's bytes.
+inline void PrintTo(const NarrationCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 struct Assembled {
     std::filesystem::path story;

@@ -18,12 +18,6 @@
 #include "support/test_support.h"
 
 namespace vf {
-#if defined(__SANITIZE_THREAD__)
-constexpr bool THREAD_SANITIZER_BUILD = true;
-#else
-constexpr bool THREAD_SANITIZER_BUILD = false;
-#endif
-
 namespace {
 using test::NarrationCase;
 using test::StrayNarrationBuild;
@@ -205,12 +199,7 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
     auto next_made = made.begin();
     for (const std::string& d : listed) {
         const auto at = std::find(next_made, made.end(), d);
-        // The thread-sanitizer build looks for races: its instrumented code shifts word
-        // times enough to tip a borderline dropped word, so only the real builds judge
-        // the check's accuracy (the figures line still shows what it listed).
-        if (!THREAD_SANITIZER_BUILD) {
-            EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << d;
-        }
+        EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << d;
         if (at == made.end()) continue;
         ++found;
         next_made = at + 1;

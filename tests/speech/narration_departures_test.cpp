@@ -81,6 +81,12 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "queen@2.2-2.5 slept@2.5-2.9",
          {{0.0, 0.5}, {1.7, 2.1}, {2.9, 3.4}},
          {{}, {{Kind::dropped, "then"}}}},
+        {"words heard as a later word are not dropped",
+         "She went there after school and counted.\nWhen the queen slept.",
+         "she@0.5-0.7 went@0.7-1.0 and@1.0-1.2 ?@1.2-1.9 counted@1.9-2.3 when@2.6-2.8 "
+         "the@2.8-2.9 queen@2.9-3.2 slept@3.2-3.6",
+         {{0.0, 0.5}, {2.3, 2.6}, {3.6, 4.0}},
+         {{}, {}}},
         {"the last word dropped where the recording ends",
          "The king rode home.\nWhen the queen slept well.",
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.1-2.3 the@2.3-2.4 "
