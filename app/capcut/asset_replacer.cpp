@@ -118,11 +118,10 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
     if (clips.empty()) throw ReplaceError("No clips to export");
     template_audio_ = template_audio;
     template_duration_us_ = analyzer_.duration_us();
+    // The images keep the window's times whatever the narration: only gaps are closed, and
+    // the dialog has named those beforehand.
     std::vector<ClipSpec> laid = clips;
-    switch (gap_outcome(main_track_is_magnetic(analyzer_.draft()), !split_audio_map.empty())) {
-        case GapOutcome::Relaid:
-            laid = relay_on_split_audio(clips, split_audio_map);
-            break;
+    switch (gap_outcome(main_track_is_magnetic(analyzer_.draft()))) {
         case GapOutcome::Lengthened:
             laid = close_main_track_gaps(clips, report);
             break;
@@ -141,12 +140,15 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
     }
 
     const size_t narration_before = narration_tracks_.size();
+    // With a file per scene, the narration lasts as long as the files placed end to end.
+    std::int64_t narration_us = audio_duration_us;
     if (!split_audio_map.empty())
-        replace_split_audio(laid, split_audio_map, report);
+        narration_us = replace_split_audio(split_audio_map, report);
     else if (audio_path)
         replace_audio(*audio_path, audio_duration_us, report);
 
-    std::int64_t end_us = audio_duration_us;
+    // The draft lasts as long as the longer of the images and the narration, as the window.
+    std::int64_t end_us = narration_us;
     for (const ClipSpec& clip : laid) end_us = std::max(end_us, clip.end_us());
     const bool narrated = narration_tracks_.size() > narration_before;
     if (template_audio != TemplateAudio::All) remove_generated_speech(report);
@@ -155,7 +157,7 @@ void AssetReplacer::replace(const std::vector<ClipSpec>& clips,
     if (captions) replace_captions(*captions, report);
     cut_kept_tracks(end_us);
     if (template_dir) repoint_template_paths(*template_dir);
-    const std::int64_t duration_us = update_duration(laid, audio_duration_us);
+    const std::int64_t duration_us = update_duration(laid, narration_us);
     update_meta(export_name, duration_us);
     guard_document_writes(analyzer_);
     analyzer_.save();
@@ -200,26 +202,6 @@ std::optional<double> AssetReplacer::audio_seconds(const std::string& path) {
         tools_.audio_duration ? tools_.audio_duration(path) : std::nullopt;
     audio_lengths_.emplace(path, seconds);
     return seconds;
-}
-
-std::vector<ClipSpec> AssetReplacer::relay_on_split_audio(
-    const std::vector<ClipSpec>& clips, const std::map<int, std::string>& split_audio_map) {
-    std::vector<ClipSpec> out;
-    out.reserve(clips.size());
-    std::int64_t running = 0;
-    for (const ClipSpec& clip : clips) {
-        std::int64_t duration = clip.duration_us;
-        if (auto it = split_audio_map.find(clip.scene); it != split_audio_map.end()) {
-            std::error_code ec;
-            if (fs::is_regular_file(it->second, ec)) {
-                const auto seconds = audio_seconds(it->second);
-                if (seconds && *seconds > 0.0) duration = seconds_to_us(*seconds);
-            }
-        }
-        out.push_back(ClipSpec{clip.image_name, clip.source_path, running, duration, clip.scene});
-        running += duration;
-    }
-    return out;
 }
 
 std::string AssetReplacer::place_media(const std::string& source, const std::string& prototype_path,

@@ -39,9 +39,6 @@ public:
                  TemplateAudio template_audio = TemplateAudio::Music,
                  const std::optional<std::vector<CaptionSpec>>& captions = std::nullopt);
 
-    // The clips laid back to back from 0, each as long as its scene's narration file.
-    std::vector<ClipSpec> relay_on_split_audio(const std::vector<ClipSpec>& clips,
-                                               const std::map<int, std::string>& split_audio_map);
     // Copies a media file into the draft in the style of a prototype path.
     std::string place_media(const std::string& source, const std::string& prototype_path,
                             ValidationReport& report);
@@ -62,9 +59,10 @@ private:
     std::vector<PlannedClip> plan_visual_clips(const std::vector<ClipSpec>& clips,
                                                const std::filesystem::path& frames_dir,
                                                ValidationReport& report);
-    void replace_split_audio(const std::vector<ClipSpec>& clips,
-                             const std::map<int, std::string>& split_audio_map,
-                             ValidationReport& report);
+    // The scene files end to end from 0 in scene order, as the window joins them into the
+    // narration it plays; returns where the last one ends (0 when none was placed).
+    std::int64_t replace_split_audio(const std::map<int, std::string>& split_audio_map,
+                                     ValidationReport& report);
     void fit_background_audio(std::int64_t end_us, std::optional<double> volume, bool loop,
                               ValidationReport& report);
     void remove_generated_speech(ValidationReport& report);

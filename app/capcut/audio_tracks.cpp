@@ -102,40 +102,51 @@ void AssetReplacer::replace_audio(const std::string& audio_path, std::int64_t au
                                            static_cast<double>(audio_duration_us) / MICROS));
 }
 
-void AssetReplacer::replace_split_audio(const std::vector<ClipSpec>& clips,
-                                        const std::map<int, std::string>& split_audio_map,
-                                        ValidationReport& report) {
+std::int64_t AssetReplacer::replace_split_audio(const std::map<int, std::string>& split_audio_map,
+                                                ValidationReport& report) {
     const auto proto = narration_prototype();
     if (!proto) {
         report.warning("AR_AUDIO",
                        "Template has no audio clip prototype; split narration was not exported");
-        return;
+        return 0;
     }
     const std::string proto_path = text_of(proto->material, "path");
-    std::map<std::string, std::string> stored_of;
     Json segments = Json::array();
-    for (const ClipSpec& clip : clips) {
-        const auto it = split_audio_map.find(clip.scene);
+    std::vector<std::string> left_out;
+    std::int64_t running = 0;
+    // The map is in scene order, the order the build joined the files in.
+    for (const auto& [scene, file] : split_audio_map) {
         std::error_code ec;
-        if (it == split_audio_map.end() || !fs::exists(it->second, ec)) continue;
-        const std::string& file = it->second;
-        auto stored = stored_of.find(file);
-        if (stored == stored_of.end())
-            stored = stored_of.emplace(file, placer_.place(file, proto_path, report)).first;
-        std::int64_t length = clip.duration_us;
-        if (const auto seconds = audio_seconds(file);
-            seconds && *seconds > 0.0 && std::isfinite(*seconds))
-            length = seconds_to_us(*seconds);  // as the clips were laid: they agree exactly
-        const std::string id = new_audio_material(*proto, stored->second, file, length);
-        segments.push_back(new_audio_segment(*proto, id, clip.start_us, clip.duration_us));
+        const auto seconds = fs::is_regular_file(file, ec) ? audio_seconds(file) : std::nullopt;
+        if (!seconds || !(*seconds > 0.0) || !std::isfinite(*seconds)) {
+            left_out.push_back(file_name_of(file));
+            continue;
+        }
+        const std::int64_t length = seconds_to_us(*seconds);
+        const std::string stored = placer_.place(file, proto_path, report);
+        const std::string id = new_audio_material(*proto, stored, file, length);
+        segments.push_back(new_audio_segment(*proto, id, running, length));
+        running += length;
+    }
+    if (!left_out.empty()) {
+        std::string names;
+        for (const std::string& name : left_out) names += (names.empty() ? "" : ", ") + name;
+        report.warning("AR_AUDIO_SPLIT_SKIPPED",
+                       fmt::format("Left out narration file{} that cannot be read: {}; the "
+                                   "files after {} follow on without a pause",
+                                   left_out.size() == 1 ? "" : "s", names,
+                                   left_out.size() == 1 ? "it" : "them"));
     }
     if (segments.empty()) {
         report.warning("AR_AUDIO_SPLIT_EMPTY", "No matching split audio files found for clips");
-        return;
+        return 0;
     }
     const size_t count = segments.size();
     add_narration_track(*proto, std::move(segments));
-    report.info("AR_AUDIO_SPLIT_OK", fmt::format("Exported {} split audio clips to CapCut", count));
+    report.info("AR_AUDIO_SPLIT_OK",
+                fmt::format("Exported {} split audio clips to CapCut, end to end ({:.2f}s)", count,
+                            static_cast<double>(running) / MICROS));
+    return running;
 }
 
 Json AssetReplacer::clone_segment(const Json& segment) {

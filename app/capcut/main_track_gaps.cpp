@@ -9,8 +9,7 @@
 
 namespace vf {
 
-GapOutcome gap_outcome(bool magnetic_main_track, bool split_narration) {
-    if (split_narration) return GapOutcome::Relaid;
+GapOutcome gap_outcome(bool magnetic_main_track) {
     return magnetic_main_track ? GapOutcome::Lengthened : GapOutcome::Kept;
 }
 

@@ -3,9 +3,8 @@
 // would be closed there by moving every later image away from its narration. Into such a
 // draft the export closes each gap itself by lengthening the image before it (the first
 // image starts at 0 instead), which keeps every cut where the user put it. A main track
-// that is not magnetic keeps gaps as they are, and a narration split into one file per
-// scene lays the clips end to end anyway. The export dialog says beforehand which of these
-// happens, the export report afterwards, both from gap_outcome().
+// that is not magnetic keeps gaps as they are. The export dialog says beforehand which of
+// these happens, the export report afterwards, both from gap_outcome().
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,10 +18,9 @@ namespace vf {
 enum class GapOutcome {
     Lengthened,  // each gap is closed by the image before it
     Kept,        // the draft keeps the gaps (black in CapCut)
-    Relaid,      // the clips are laid end to end, each as long as its scene's narration file
 };
 
-GapOutcome gap_outcome(bool magnetic_main_track, bool split_narration);
+GapOutcome gap_outcome(bool magnetic_main_track);
 // CapCut's own default, magnetic, unless the draft's configuration says otherwise.
 bool main_track_is_magnetic(const Json& draft);
 // The same for a draft folder; magnetic when its documents cannot be read (an export

@@ -7,6 +7,7 @@
 
 #include "capcut/draft_analyzer.h"
 #include "capcut/draft_layout.h"
+#include "capcut/draft_shapes.h"
 #include "capcut/draft_validator.h"
 #include "capcut/json_values.h"
 #include "utils/log.h"
@@ -61,7 +62,11 @@ void check_prototypes(DraftAnalyzer& analyzer, ValidationReport& report) {
         if (!type || !type->is_string() || !is_photo_type(type->get<std::string>()))
             report.warning("TPL_PROTO_VIDEO", PROTO_VIDEO_MESSAGE);
     }
-    if (!analyzer.find_audio_prototype()) report.warning("TPL_PROTO_AUDIO", PROTO_AUDIO_MESSAGE);
+    // Without a sound of its own, a template still gets its narration in the shape CapCut
+    // writes for its version; only a version with no known shape leaves it out.
+    if (!analyzer.find_audio_prototype() &&
+        !(image && narration_shape(analyzer, *image->main_track, *image->segment)))
+        report.warning("TPL_PROTO_AUDIO", PROTO_AUDIO_MESSAGE);
 }
 
 // The media an export keeps must exist, or the export refuses its result (PV_ASSET):

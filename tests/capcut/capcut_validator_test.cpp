@@ -270,6 +270,9 @@ TEST(TemplateValidator, DecidesWhatIsUsable) {
     old.replace(old.find("360000"), 6, "-3");
     std::string dotted = photo_only;
     dotted.replace(dotted.find("360000"), 6, "\"1.2.3\"");
+    // A version whose audio clips are known: the narration is built in that shape.
+    std::string soundless = photo_only;
+    soundless.replace(soundless.find("\"version\""), 0, R"("new_version":"116.0.0",)");
     std::string unknown_type = photo_only;
     unknown_type.replace(unknown_type.find("\"photo\""), 7, "\"gif\"");
     const Case cases[] = {
@@ -277,6 +280,7 @@ TEST(TemplateValidator, DecidesWhatIsUsable) {
         {video_only, "{}", TEMPLATE_OK, {}, with(folders, {"TPL_PROTO_VIDEO", "TPL_PROTO_AUDIO"})},
         {old, "{}", TEMPLATE_INVALID, {"TPL_VERSION_OLD"}, with(folders, {"TPL_PROTO_AUDIO"})},
         {dotted, "{}", TEMPLATE_OK, {}, with(folders, {"TPL_PROTO_AUDIO"})},
+        {soundless, "{}", TEMPLATE_OK, {}, folders},
         {unknown_type,
          "[]",
          TEMPLATE_INVALID,

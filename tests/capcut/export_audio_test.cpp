@@ -138,38 +138,76 @@ TEST_F(AudioReplaceTest, TemplateMusicIsLoopedCutAndTurnedDownUnderTheNarration)
     }
 }
 
-TEST_F(AudioReplaceTest, SplitNarrationReLaysTheClipsOnTheSceneFiles) {
-    open();
-    AssetReplacer replacer(*analyzer_,
-                           fake_tools({}, {{"s1.wav", 4.2}, {"s2.wav", 3.1}, {"s3.wav", 5.0}}));
-    ValidationReport report;
-    const std::map<int, std::string> split = {{1, audio("s1.wav")},
+// A narration file per scene: the images stay where the user cut them, the scene files
+// follow one another from 0 in scene order (as the window joins them), and the draft lasts
+// as long as the longer of the two.
+TEST_F(AudioReplaceTest, SplitNarrationPlaysEndToEndUnderImagesKeptAtTheirCuts) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> cuts;  // image clip boundaries, first start to last end
+        std::int64_t draft_end;
+        const char* music;
+    };
+    // Narration: 4.2 + 3.1 + 5.0 s; scene 4's file is unreadable, scene 5's missing.
+    const std::vector<Case> cases = {
+        {"images end later",
+         {0, 3500000, 7300000, 9000000, 14000000},
+         14000000,
+         "Template audio fitted to 14.0s (1 segment(s), volume 12%)"},
+        {"narration ends later",
+         {0, 4700000, 6000000, 8000000, 10000000},
+         12300000,
+         "Template audio fitted to 12.3s (1 segment(s), volume 12%)"},
+    };
+    write_file(temp_ / "audio" / "s4.wav", "unreadable");
+    const std::map<int, std::string> split = {{3, audio("s3.wav")},
+                                              {1, audio("s1.wav")},
                                               {2, audio("s2.wav")},
-                                              {3, audio("s3.wav")},
-                                              {4, audio("missing.wav")}};
-    replacer.replace({still("01.png", 0, 1000000, 1), still("02.png", 1000000, 1000000, 2),
-                      still("01.png", 2000000, 1000000, 3), still("02.png", 3000000, 2000000, 4)},
-                     audio("narr.wav"), 0, "out", report, split, std::nullopt, 0.12, true);
-    const std::vector<std::int64_t> starts = {0, 4200000, 7300000, 12300000};
-    const std::vector<std::int64_t> durations = {4200000, 3100000, 5000000, 2000000};
-    const Json& main = track(0)["segments"];
-    ASSERT_EQ(main.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(main[i]["target_timerange"]["start"], starts[i]);
-        EXPECT_EQ(main[i]["target_timerange"]["duration"], durations[i]);
+                                              {4, audio("s4.wav")},
+                                              {5, audio("missing.wav")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        open();
+        AssetReplacer replacer(*analyzer_,
+                               fake_tools({}, {{"s1.wav", 4.2}, {"s2.wav", 3.1}, {"s3.wav", 5.0}}));
+        ValidationReport report;
+        std::vector<ClipSpec> clips;
+        for (size_t i = 0; i + 1 < c.cuts.size(); ++i)
+            clips.push_back(still(i % 2 ? "02.png" : "01.png", c.cuts[i], c.cuts[i + 1] - c.cuts[i],
+                                  static_cast<int>(i) + 1));
+        replacer.replace(clips, audio("narr.wav"), 0, "out", report, split, std::nullopt, 0.12,
+                         true);
+
+        const Json& main = track(0)["segments"];
+        ASSERT_EQ(main.size(), clips.size());
+        for (size_t i = 0; i < clips.size(); ++i)
+            EXPECT_EQ(main[i]["target_timerange"],
+                      (Json{{"duration", clips[i].duration_us}, {"start", clips[i].start_us}}))
+                << i;
+        const Json& narration = track(3)["segments"];
+        const std::vector<std::pair<std::string, Json>> expected = {
+            {"s1.wav", Json{{"duration", 4200000}, {"start", 0}}},
+            {"s2.wav", Json{{"duration", 3100000}, {"start", 4200000}}},
+            {"s3.wav", Json{{"duration", 5000000}, {"start", 7300000}}}};
+        ASSERT_EQ(narration.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(narration[i]["target_timerange"], expected[i].second) << i;
+            const Json* file = material(narration[i]["material_id"].get<std::string>());
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ((*file)["name"], expected[i].first);
+            EXPECT_EQ((*file)["duration"], expected[i].second["duration"]);
+        }
+        EXPECT_EQ(analyzer_->draft()["tracks"].size(), 4u);
+        EXPECT_FALSE(has_code(report, "AR_MAIN_GAPS"));
+        EXPECT_EQ(find_code(report, "AR_AUDIO_SPLIT_OK")->message,
+                  "Exported 3 split audio clips to CapCut, end to end (12.30s)");
+        EXPECT_EQ(find_code(report, "AR_AUDIO_SPLIT_SKIPPED")->message,
+                  "Left out narration files that cannot be read: s4.wav, missing.wav; the files "
+                  "after them follow on without a pause");
+        EXPECT_EQ(find_code(report, "AR_MUSIC")->message, c.music);
+        EXPECT_EQ(analyzer_->draft()["duration"], c.draft_end);
     }
-    const Json& narration = track(3)["segments"];
-    ASSERT_EQ(narration.size(), 3u);  // scene 4's file does not exist
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(narration[i]["target_timerange"]["start"], starts[i]);
-        EXPECT_EQ(narration[i]["target_timerange"]["duration"], durations[i]);
-    }
-    EXPECT_EQ(analyzer_->draft()["tracks"].size(), 4u);
-    EXPECT_EQ(find_code(report, "AR_AUDIO_SPLIT_OK")->message,
-              "Exported 3 split audio clips to CapCut");
-    EXPECT_EQ(find_code(report, "AR_MUSIC")->message,
-              "Template audio fitted to 14.3s (1 segment(s), volume 12%)");
-    EXPECT_EQ(analyzer_->draft()["duration"], 14300000);
 }
 
 TEST_F(AudioReplaceTest, WithoutAudioPrototypeOrFilesTheNarrationOnlyWarns) {

@@ -1,11 +1,14 @@
 // Cuts the user moved in the window reach the draft where the window shows them; a gap the
 // user left is closed by lengthening the image before it when the template's main track is
-// magnetic, kept when it is not, and the report says which.
+// magnetic, kept when it is not, and the report says which. A narration made of one file
+// per scene changes none of this: its files play end to end under the images.
 #include <gtest/gtest.h>
 
+#include "audio/audio_probe.h"
 #include "capcut/exporter.h"
 #include "capcut/main_track_gaps.h"
 #include "export_test_support.h"
+#include "images/image_discovery.h"
 #include "utils/time_format.h"
 
 namespace vf::test {
@@ -124,6 +127,77 @@ TEST_F(EditedCutsExportTest, EveryCutTheWindowShowsIsTheDraftsToTheMicrosecond) 
                            : "Kept 1 gap on the main track (0.400s in all): the template's main "
                              "track is not magnetic");
     }
+}
+
+// A project built on a narration file per scene, as the window builds one (each clip as long
+// as its scene's file, the files joined for playback), after the user moved two cuts: the
+// real draft shows the images at the moved cuts and plays the scene files end to end.
+TEST(SplitNarrationExportTest, MovedCutsReachARealDraftOverTheSceneFilesEndToEnd) {
+    VF_REQUIRE_CAPCUT_FIXTURES();
+    const std::string fixture = "mac430-single-photo";
+    if (!fs::is_directory(capcut_fixtures_dir() / fixture)) GTEST_SKIP() << fixture << " absent";
+    ensure_gui_app();
+    TempFolder temp;
+    Project project;
+    add_still_clips(project, temp.path(), 3);
+    const fs::path scenes = temp / "scenes";
+    std::vector<std::string> files;
+    std::vector<std::int64_t> lengths;
+    double at = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        const fs::path file = scenes / fmt::format("{}.wav", i);
+        ASSERT_TRUE(make_tone_wav(file, 0.7 + 0.4 * i, 300 + 100 * i));
+        const double seconds = get_audio_duration(file.string()).value_or(0.0);
+        ASSERT_GT(seconds, 0.0);
+        project.timeline.clips[i - 1].start = at;
+        project.timeline.clips[i - 1].end = at += seconds;
+        files.push_back(file.string());
+        lengths.push_back(seconds_to_us(seconds));
+    }
+    ASSERT_TRUE(merge_audio_files(files, (scenes / COMBINED_NARRATION_NAME).string()));
+    project.paths.audio = scenes.string();
+    project.audio_duration = at;
+    std::vector<Clip>& clips = project.timeline.clips;
+    clips[0].end = clips[1].start = 0.8123456;            // a roll to the left, between two frames
+    clips[1].end = clips[2].start = clips[1].end + 0.35;  // a roll to the right
+
+    ExportOptions options;
+    options.template_dir = prepare_fixture(fixture, temp).string();
+    options.output_parent = (temp / "out").string();
+    options.export_name = "moved";
+    fs::create_directories(temp / "out");
+    const std::size_t template_tracks =
+        DraftAnalyzer(options.template_dir).draft()["tracks"].size();
+    const ExportResult result = Exporter().export_project(project, options);
+    ASSERT_TRUE(result.success) << result.report.summary();
+    EXPECT_FALSE(has_code(result.report, "AR_MAIN_GAPS"));
+
+    DraftAnalyzer draft(result.output_dir);
+    const auto proto = draft.find_image_prototype();
+    ASSERT_TRUE(proto);
+    const Json& images = (*proto->main_track)["segments"];
+    ASSERT_EQ(images.size(), clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const Json& range = images[i]["target_timerange"];
+        EXPECT_EQ(range["start"].get<std::int64_t>(), seconds_to_us(clips[i].start)) << i;
+        EXPECT_EQ(range["start"].get<std::int64_t>() + range["duration"].get<std::int64_t>(),
+                  seconds_to_us(clips[i].end))
+            << i;
+    }
+    const Json& narration = draft.tracks()[template_tracks]["segments"];
+    ASSERT_EQ(narration.size(), files.size());
+    std::int64_t narration_end = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Json& range = narration[i]["target_timerange"];
+        EXPECT_EQ(range["start"].get<std::int64_t>(), narration_end) << i;
+        EXPECT_EQ(range["duration"].get<std::int64_t>(), lengths[i]) << i;
+        const auto material = draft.material_by_id(json_id_text(narration[i]["material_id"]));
+        ASSERT_TRUE(material);
+        EXPECT_EQ((*material->material)["name"], fmt::format("{}.wav", i + 1));
+        narration_end += lengths[i];
+    }
+    EXPECT_EQ(draft.draft()["duration"].get<std::int64_t>(),
+              std::max(narration_end, seconds_to_us(clips.back().end)));
 }
 
 }  // namespace

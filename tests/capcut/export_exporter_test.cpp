@@ -203,10 +203,12 @@ TEST_F(ExporterTest, NarrationSources) {
     ASSERT_TRUE(result.success) << result.report.summary();
     EXPECT_FALSE(has_code(result.report, "EX_AUDIO"));
     EXPECT_EQ(find_code(result.report, "AR_AUDIO_SPLIT_OK")->message,
-              "Exported 4 split audio clips to CapCut");
-    const Json main =
-        load_doc(fs::path(result.output_dir) / "draft_info.json")["tracks"][0]["segments"];
-    EXPECT_EQ(main[3]["target_timerange"], (Json{{"duration", 500000}, {"start", 1500000}}));
+              "Exported 4 split audio clips to CapCut, end to end (2.00s)");
+    const Json tracks = load_doc(fs::path(result.output_dir) / "draft_info.json")["tracks"];
+    EXPECT_EQ(tracks[0]["segments"][3]["target_timerange"],
+              (Json{{"duration", 1000000}, {"start", 3000000}}));
+    EXPECT_EQ(tracks.back()["segments"][3]["target_timerange"],
+              (Json{{"duration", 500000}, {"start", 1500000}}));
 
     project_.paths.audio = (temp_ / "gone.wav").string();
     options_.debug_mode = true;

@@ -254,27 +254,30 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     EXPECT_EQ(keys, template_keys);
 
     // The timeline: clips where the project has them, the first pulled to 0 and every gap
-    // closed by the clip before it (CapCut's magnetic main track).
-    const auto scene_files =
-        split ? scan_audios(*project.paths.audio) : std::map<int, std::string>{};
+    // closed by the clip before it (CapCut's magnetic main track), whatever the narration.
     std::vector<std::int64_t> starts;
     std::int64_t end = 0;
     for (const Clip& clip : project.timeline.clips) {
-        std::int64_t start = seconds_to_us(clip.start);
-        std::int64_t length = seconds_to_us(clip.end) - start;
-        if (split) {  // laid back to back, each as long as its scene's narration
-            start = end;
-            length = seconds_to_us(get_audio_duration(scene_files.at(clip.scene)).value_or(-1.0));
-        }
-        starts.push_back(starts.empty() ? 0 : start);
-        end = start + length;
+        starts.push_back(starts.empty() ? 0 : seconds_to_us(clip.start));
+        end = seconds_to_us(clip.end);
     }
-    if (!split) {
-        EXPECT_EQ(find_code(result.report, "AR_MAIN_GAPS")->message,
-                  "Closed 2 gaps on the main track (0.540s in all) by lengthening 01.png, "
-                  "09.jpg");
+    EXPECT_EQ(find_code(result.report, "AR_MAIN_GAPS")->message,
+              "Closed 2 gaps on the main track (0.540s in all) by lengthening 01.png, 09.jpg");
+    // The narration from 0: one file, or the scene files end to end in scene order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> narration_spans;  // start, length
+    std::int64_t audio_us = 0;
+    std::vector<std::string> narration_sources;
+    if (split) {
+        for (const auto& [scene, file] : scan_audios(*project.paths.audio))
+            narration_sources.push_back(file);
+    } else {
+        narration_sources.push_back(*project.paths.audio);
     }
-    const std::int64_t audio_us = split ? 0 : seconds_to_us(project.audio_duration);
+    for (const std::string& file : narration_sources) {
+        const std::int64_t length = seconds_to_us(get_audio_duration(file).value_or(-1.0));
+        narration_spans.emplace_back(audio_us, length);
+        audio_us += length;
+    }
     const std::int64_t timeline_end = std::max(end, audio_us);
 
     // The tracks: the main track rebuilt, the narration appended, the rest cut at the end.
@@ -396,21 +399,16 @@ TEST_P(FixtureExportTest, ExportIntoRealDraft) {
     for (std::int64_t start : starts) EXPECT_TRUE(segment_starts.count(start)) << start;
     EXPECT_EQ(main.size(), starts.size() + holds);
 
-    // Narration, also where the template had no sound: its clips end at the timeline end.
+    // Narration, also where the template had no sound.
     const Json& narration_track = tracks[template_draft["tracks"].size()];
     EXPECT_EQ(narration_track["type"], "audio");
     const Json& narration = narration_track["segments"];
-    ASSERT_EQ(narration.size(), split ? starts.size() : 1u);
-    const Json& last = narration.back();
-    EXPECT_EQ(
-        range(last, "target_timerange", "start") + range(last, "target_timerange", "duration"),
-        timeline_end);
-    for (size_t i = 0; split && i < starts.size(); ++i) {
-        EXPECT_EQ(range(narration[i], "target_timerange", "start"), starts[i]);
-        // Each narration clip ends exactly where an image clip starts.
-        const std::int64_t narration_end = range(narration[i], "target_timerange", "start") +
-                                           range(narration[i], "target_timerange", "duration");
-        EXPECT_TRUE(segment_starts.count(narration_end) || narration_end == end) << i;
+    ASSERT_EQ(narration.size(), narration_spans.size());
+    for (size_t i = 0; i < narration.size(); ++i) {
+        const std::pair<std::int64_t, std::int64_t> span = {
+            range(narration[i], "target_timerange", "start"),
+            range(narration[i], "target_timerange", "duration")};
+        EXPECT_EQ(span, narration_spans[i]) << i;
     }
     for (const Json& s : narration) {
         EXPECT_EQ(s["volume"], 1.0);

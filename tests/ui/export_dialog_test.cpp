@@ -471,17 +471,17 @@ TEST_F(ExportDialogTest, SaysWhatTheExportDoesWithGapsAndTheDraftAgrees) {
     }
 }
 
-// A narration split into one file per scene lays the clips end to end at export, whatever
-// the main track: the dialog says so instead of naming images that would grow.
-TEST_F(ExportDialogTest, WithANarrationFilePerSceneTheGapsCloseByLayingClipsEndToEnd) {
+// A narration split into one file per scene keeps the images at their cuts too: a gap is
+// closed by the image before it, as with one narration file.
+TEST_F(ExportDialogTest, WithANarrationFilePerSceneAGapIsClosedByTheImageBeforeIt) {
     const fs::path scenes = temp_ / "scenes";
     for (int i = 1; i <= 2; ++i) write_file(scenes / fmt::format("{}.wav", i), "stand-in");
     project_.paths.audio = scenes.string();
     project_.timeline.clips[1].end -= 0.5;
     const std::string summary =
         child<QLabel>(*open(copy_own_draft(temp_)), "exportSummary")->text().toStdString();
-    EXPECT_NE(summary.find("1 gap on the image track will be closed: with a narration file per "
-                           "scene, the clips are laid end to end"),
+    EXPECT_NE(summary.find("1 gap on the image track will be closed by lengthening " +
+                           project_.timeline.clips[1].image),
               std::string::npos)
         << summary;
 }

@@ -23,7 +23,6 @@
 #include "capcut/main_track_gaps.h"
 #include "capcut/timeline_converter.h"
 #include "i18n/i18n.h"
-#include "images/image_discovery.h"
 #include "shell/config.h"
 #include "ui/dialogs/export_texts.h"
 #include "ui/qt_strings.h"
@@ -64,23 +63,12 @@ QString gap_notice(const Project& project, const TemplateInfo& template_info) {
     const std::vector<GapClosure> gaps =
         plan_gap_closures(TimelineConverter().convert(project).first);
     if (gaps.empty()) return {};
-    const bool split = project.paths.audio && !scan_audios(*project.paths.audio).empty();
-    switch (gap_outcome(draft_main_track_is_magnetic(template_info.path), split)) {
-        case GapOutcome::Kept:
-            return counted(gaps.size(),
-                           "1 gap on the image track will stay in the draft: the template's main "
-                           "track is not magnetic",
-                           "{count} gaps on the image track will stay in the draft: the template's "
-                           "main track is not magnetic");
-        case GapOutcome::Relaid:
-            return counted(gaps.size(),
-                           "1 gap on the image track will be closed: with a narration file per "
-                           "scene, the clips are laid end to end",
-                           "{count} gaps on the image track will be closed: with a narration file "
-                           "per scene, the clips are laid end to end");
-        case GapOutcome::Lengthened:
-            break;
-    }
+    if (gap_outcome(draft_main_track_is_magnetic(template_info.path)) == GapOutcome::Kept)
+        return counted(gaps.size(),
+                       "1 gap on the image track will stay in the draft: the template's main "
+                       "track is not magnetic",
+                       "{count} gaps on the image track will stay in the draft: the template's "
+                       "main track is not magnetic");
     return counted(gaps.size(), "1 gap on the image track will be closed by lengthening {names}",
                    "{count} gaps on the image track will be closed by lengthening {names}")
         .replace(QStringLiteral("{names}"), qs(lengthened_names(gaps)).toHtmlEscaped());
