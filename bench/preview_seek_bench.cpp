@@ -6,9 +6,11 @@
 // and as wall time.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <spdlog/sinks/stdout_sinks.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -23,6 +25,7 @@
 #include "preview/video_frame_feed.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_canvas.h"
+#include "utils/log.h"
 #include "video_clips.h"
 #include "widget_bench_main.h"
 
@@ -52,12 +55,17 @@ struct Stopwatch {
     double cpu_ms() const { return process_cpu_ms() - cpu_start; }
 };
 
-void wait_for(const std::function<bool()>& done) {
+// The limit is generous: on a busy machine building a minute's scrubbing frames takes a
+// while by the clock.
+// The GUI thread sleeps between events, so it adds no CPU time of its own.
+void wait_for(const char* what, const std::function<bool()>& done) {
     QElapsedTimer limit;
     limit.start();
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
-        if (limit.elapsed() > 60000) throw std::runtime_error("the preview never answered");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (limit.elapsed() > 600000) throw std::runtime_error(std::string("no answer: ") + what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -82,7 +90,8 @@ void BM_PreviewSeekToFirstFrame(benchmark::State& state) {
     canvas.show();
     canvas.set_time(0.0);
     const std::string& id = project.timeline.clips.front().id;
-    wait_for([&] { return canvas.scrub_frames().finished(id) && !cache.is_pending(path); });
+    wait_for("scrubbing frames",
+             [&] { return canvas.scrub_frames().finished(id) && !cache.is_pending(path); });
 
     std::vector<double> first_cpu, first_wall, exact_cpu, exact_wall;
     std::mt19937 rng(11);
@@ -98,7 +107,9 @@ void BM_PreviewSeekToFirstFrame(benchmark::State& state) {
                 throw std::runtime_error(fmt::format("no frame near {} s at once", time));
             first_cpu.push_back(watch.cpu_ms());
             first_wall.push_back(watch.wall_ms());
-            wait_for([&] {
+            wait_for("exact frame", [&] {
+                if (canvas.video_frames().has_failed(path))
+                    throw std::runtime_error(fmt::format("the frame at {} s failed", time));
                 const auto frame = canvas.video_frames().latest_for(id);
                 return frame && frame->request.seconds == time;
             });
@@ -123,5 +134,7 @@ BENCHMARK(BM_PreviewSeekToFirstFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A frame that fails says why.
+    vf::root_log_sink()->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     return vf::bench::run_with_application(argc, argv);
 }
