@@ -36,9 +36,9 @@ using vf::bench::VideoClip;
 constexpr VideoClip CLIPS[] = {{30, 30}, {25, 250}};
 constexpr int JUMPS = 15;
 
-double process_cpu_ms() {
+double cpu_ms(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -47,12 +47,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The process's CPU time counts the decoder threads, which start with the jump; the GUI
+// thread's alone is the work of putting the first frame on screen.
 struct Stopwatch {
     QElapsedTimer wall;
-    double cpu_start = process_cpu_ms();
+    double process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+    double gui_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     Stopwatch() { wall.start(); }
     double wall_ms() const { return wall.nsecsElapsed() / 1e6; }
-    double cpu_ms() const { return process_cpu_ms() - cpu_start; }
+    double process_ms() const { return cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start; }
+    double gui_ms() const { return cpu_ms(CLOCK_THREAD_CPUTIME_ID) - gui_start; }
 };
 
 // The limit is generous: on a busy machine building a minute's scrubbing frames takes a
@@ -93,7 +97,7 @@ void BM_PreviewSeekToFirstFrame(benchmark::State& state) {
     wait_for("scrubbing frames",
              [&] { return canvas.scrub_frames().finished(id) && !cache.is_pending(path); });
 
-    std::vector<double> first_cpu, first_wall, exact_cpu, exact_wall;
+    std::vector<double> first_gui_cpu, first_cpu, first_wall, exact_cpu, exact_wall;
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> when(0.0, 59.9);
     for (auto _ : state) {
@@ -105,7 +109,8 @@ void BM_PreviewSeekToFirstFrame(benchmark::State& state) {
             const auto shown = canvas.shown_video_frame();
             if (!shown || std::abs(shown->seconds - time) >= 2.0)
                 throw std::runtime_error(fmt::format("no frame near {} s at once", time));
-            first_cpu.push_back(watch.cpu_ms());
+            first_gui_cpu.push_back(watch.gui_ms());
+            first_cpu.push_back(watch.process_ms());
             first_wall.push_back(watch.wall_ms());
             wait_for("exact frame", [&] {
                 if (canvas.video_frames().has_failed(path))
@@ -114,10 +119,11 @@ void BM_PreviewSeekToFirstFrame(benchmark::State& state) {
                 return frame && frame->request.seconds == time;
             });
             canvas.repaint();
-            exact_cpu.push_back(watch.cpu_ms());
+            exact_cpu.push_back(watch.process_ms());
             exact_wall.push_back(watch.wall_ms());
         }
     }
+    state.counters["first_frame_gui_cpu_ms"] = median(first_gui_cpu);
     state.counters["first_frame_cpu_ms"] = median(first_cpu);
     state.counters["first_frame_wall_ms"] = median(first_wall);
     state.counters["exact_frame_cpu_ms"] = median(exact_cpu);
