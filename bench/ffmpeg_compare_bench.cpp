@@ -29,15 +29,14 @@
 #include "audio/scrub_frames.h"
 #include "audio/video_reader.h"
 #include "run_tool.h"
+#include "video_clips.h"
 
 namespace {
 
 using vf::bench::run_tool;
 
 QString bench_file(const char* name) {
-    const QString folder = QDir::temp().filePath("vf-ffmpeg-compare");
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
+    return vf::bench::media_bench_file(name);
 }
 
 // Ten minutes of pink noise with a slow tremolo at 44.1 kHz, so that every frame carries
@@ -162,26 +161,11 @@ void BM_AacTenMinutesVsFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_AacTenMinutesVsFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// A minute of 1080p H.264 from x264 with its default settings except the key frame
-// interval: x264's own default (250 frames, ten seconds at 25 fps) or a camera's one or
-// two seconds.
-struct Clip {
-    int fps;
-    int key_frame_interval;
-};
+// A minute of 1080p H.264 with x264's own key frame interval (250 frames, ten seconds at
+// 25 fps) or a camera's one or two seconds.
+using vf::bench::clip_1080p;
+using Clip = vf::bench::VideoClip;
 constexpr Clip CLIPS[] = {{25, 250}, {25, 50}, {30, 30}};
-
-std::string clip_1080p(const Clip& clip) {
-    const QString name =
-        QString("clip1080_%1fps_g%2_60s.mp4").arg(clip.fps).arg(clip.key_frame_interval);
-    const QString out = bench_file(qPrintable(name));
-    if (!QFileInfo::exists(out))
-        run_tool("ffmpeg",
-                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  QString("testsrc2=s=1920x1080:d=60:r=%1").arg(clip.fps), "-c:v", "libx264",
-                  "-pix_fmt", "yuv420p", "-g", QString::number(clip.key_frame_interval), out});
-    return out.toStdString();
-}
 
 const Clip& clip_of(const benchmark::State& state) {
     return CLIPS[state.range(0)];

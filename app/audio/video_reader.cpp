@@ -156,6 +156,8 @@ QImage VideoReader::frame_at(double seconds, QSize box) {
 
 const AVFrame& VideoReader::decoded_frame_at(double seconds) {
     call_start_ = std::chrono::steady_clock::now();
+    // A reader left open between calls (a preview resting on a frame) has not stalled.
+    input_.touch();
     const std::int64_t target = ts_of(seconds);
     if (!decodes_on_to(target)) seek_before(target);
     for (;;) {

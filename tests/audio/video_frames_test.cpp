@@ -130,6 +130,26 @@ TEST_F(VideoFrames, ExactFrameWhateverTheWayThere) {
         EXPECT_EQ(frame_number(player.frame_at((n + 0.5) / FPS)), n) << n;
 }
 
+// A preview keeps its reader open while the playhead rests; the next frame, however
+// much later, is no stalled read. (The clip is large enough that reading it goes to the
+// file, not just the demuxer's buffer.)
+TEST_F(VideoFrames, AReaderLeftIdleLongerThanItsTimeLimitStillAnswers) {
+    const std::string detailed = media_->path("detailed.mp4");
+    vf::test::run_tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                  "testsrc2=s=640x360:d=4:r=25", "-c:v", "libx264", "-g", "25",
+                                  "-pix_fmt", "yuv420p", QString::fromStdString(detailed)});
+    const std::chrono::milliseconds limit(300);
+    for (const double next : {0.3, 1.6, 3.5}) {  // seeking back, decoding on, seeking on
+        SCOPED_TRACE(next);
+        vf::av::VideoReader reader(detailed, limit);
+        ASSERT_FALSE(reader.frame_at(1.0).isNull());
+        std::this_thread::sleep_for(limit * 2);
+        QImage frame;
+        EXPECT_NO_THROW(frame = reader.frame_at(next));
+        EXPECT_FALSE(frame.isNull());
+    }
+}
+
 bool finishes(const vf::av::ScrubFrames& frames) {
     for (int waited = 0; waited < 200 && !frames.finished(); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -8,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "images/image_cache.h"
 #include "images/image_reading.h"
+#include "preview/scrub_frame_store.h"
 #include "preview/video_frame_feed.h"
 #include "timeline/timeline_model.h"
 #include "ui/widgets/preview_text.h"
@@ -22,14 +23,23 @@ const QColor INFO_TEXT(0xd8, 0xda, 0xe2);
 constexpr int SUBTITLE_BOTTOM_GAP = 16;
 constexpr int OUTLINE_WIDTH = 4;
 
+// The video plays from its first frame at the clip's start, as the render does; past its
+// end the decoder answers with the last frame, which holds.
+double offset_into(const Clip& clip, double time) {
+    return std::max(0.0, time - clip.start);
+}
+
 }  // namespace
 
 PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
     setMinimumSize(320, 180);
     setAttribute(Qt::WA_OpaquePaintEvent);
     video_frames_ = new VideoFrameFeed(this);
+    scrub_frames_ = std::make_unique<ScrubFrameStore>();
     connect(video_frames_, &VideoFrameFeed::frameReady, this, &PreviewCanvas::on_video_frame);
 }
+
+PreviewCanvas::~PreviewCanvas() = default;
 
 void PreviewCanvas::set_sources(const TimelineModel* model, const std::vector<Subtitle>* subtitles,
                                 const ImageMap* images, ImageCache* cache) {
@@ -42,6 +52,8 @@ void PreviewCanvas::set_sources(const TimelineModel* model, const std::vector<Su
     images_ = images;
     image_index_.reset();
     video_frames_->forget_all();
+    scrub_frames_->clear();
+    shown_video_.reset();
     cache_ = cache;
     starts_.clear();
     if (subtitles_) {
@@ -79,15 +91,24 @@ void PreviewCanvas::set_time(double seconds) {
     const std::optional<std::string> old_clip = clip_id_;
     const Subtitle* old_subtitle = subtitle_;
     look_up();
-    if (clip_id_ != old_clip || subtitle_ != old_subtitle)
+    if (clip_id_ != old_clip || subtitle_ != old_subtitle || video_picture_changed())
         update();
     else
         update(info_box_.adjusted(0, 0, INFO_GROWTH_PX, 0));  // only the clock moved
 }
 
 void PreviewCanvas::refresh() {
+    forget_missing_video_clips();
     look_up();
     update();
+}
+
+// Scrubbing frames are kept only for clips that still show the file they were built from.
+void PreviewCanvas::forget_missing_video_clips() {
+    scrub_frames_->keep_only([this](const std::string& clip_id, const std::string& path) {
+        const Clip* clip = model_ ? model_->clip_by_id(clip_id) : nullptr;
+        return clip && path_of(*clip) == path;
+    });
 }
 
 void PreviewCanvas::look_up() {
@@ -99,12 +120,20 @@ void PreviewCanvas::look_up() {
     if (clip) request_video_frame(*clip);
 }
 
-// The video plays from its first frame at the clip's start, as the render does; past its
-// end the decoder answers with the last frame, which holds.
 void PreviewCanvas::request_video_frame(const Clip& clip) {
     const std::string path = path_of(clip);
     if (path.empty() || !is_video(path) || size().isEmpty()) return;
-    video_frames_->request({clip.id, path, std::max(0.0, time_ - clip.start), size()});
+    video_frames_->request({clip.id, path, offset_into(clip, time_), size()});
+    scrub_frames_->prepare(clip.id, path);
+}
+
+// A new playhead time over a video clip repaints only when another picture answers it.
+bool PreviewCanvas::video_picture_changed() const {
+    const Clip* clip = current_clip();
+    const std::string path = clip ? path_of(*clip) : std::string();
+    if (path.empty() || !is_video(path)) return false;
+    const std::optional<QImage> image = video_picture(*clip, path, nullptr);
+    return image && image->cacheKey() != video_image_key_;
 }
 
 void PreviewCanvas::on_video_frame(const QString& clip) {
@@ -139,6 +168,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
 }
 
 void PreviewCanvas::paint_picture(QPainter& painter) {
+    shown_video_.reset();
     const Clip* clip = current_clip();
     if (!clip || !cache_) {
         painter.setPen(EMPTY_TEXT);
@@ -162,16 +192,37 @@ void PreviewCanvas::paint_picture(QPainter& painter) {
                          QString::fromStdString(clip->image));
 }
 
-// A video clip shows the newest frame decoded for it, even one for an earlier time, so
-// scrubbing never flashes the placeholder; its first frame stands in until one arrives.
+// The exact frame is sharper and stays while it lies within a scrubbing step of the
+// playhead, as in playback, where it follows a frame or two behind. Further away, the
+// scrubbing frame of that moment answers at once until the exact one arrives. With
+// neither, the newest frame of the clip holds, even one for another time, so scrubbing
+// never flashes the placeholder.
+std::optional<QImage> PreviewCanvas::video_picture(const Clip& clip, const std::string& path,
+                                                   ShownVideoFrame* shown) const {
+    const double offset = offset_into(clip, time_);
+    std::optional<VideoFrame> exact = video_frames_->latest_for(clip.id);
+    if (exact && (exact->image.isNull() || exact->request.path != path)) exact.reset();
+    const std::optional<ScrubFrame> scrub = scrub_frames_->frame_near(clip.id, path, offset);
+    if (exact && (!scrub || std::abs(exact->request.seconds - offset) < scrub->step)) {
+        if (shown) *shown = {exact->request.seconds, true};
+        return exact->image;
+    }
+    if (!scrub) return std::nullopt;
+    if (shown) *shown = {scrub->seconds, false};
+    return scrub->image;
+}
+
+// A video clip's first frame (the image cache's thumbnail) stands in until a frame of it
+// is decoded.
 std::optional<QPixmap> PreviewCanvas::picture_of(const Clip& clip, const std::string& path) {
     if (is_video(path)) {
-        const std::optional<VideoFrame> frame = video_frames_->latest_for(clip.id);
-        if (frame && !frame->image.isNull()) {
-            if (frame->image.cacheKey() != video_image_key_) {
-                video_pixmap_ = QPixmap::fromImage(frame->image);
-                video_image_key_ = frame->image.cacheKey();
+        ShownVideoFrame shown;
+        if (const std::optional<QImage> image = video_picture(clip, path, &shown)) {
+            if (image->cacheKey() != video_image_key_) {
+                video_pixmap_ = QPixmap::fromImage(*image);
+                video_image_key_ = image->cacheKey();
             }
+            shown_video_ = shown;
             return video_pixmap_;
         }
     }
