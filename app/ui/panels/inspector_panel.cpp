@@ -158,9 +158,23 @@ void InspectorPanel::refresh() {
 }
 
 void InspectorPanel::refresh_subtitle(int subtitle_index) {
-    review_.update(project_);
+    if (!project_) return;
+    if (const auto row = model_->row_of(subtitle_index))
+        review_.update_row(*project_, static_cast<size_t>(*row));
     model_->refresh_subtitle(subtitle_index);
     after_refresh();
+}
+
+void InspectorPanel::refresh_clips() {
+    if (!project_) return;
+    // Which rows pass the status filter and the queue depend on the match records alone;
+    // only the text filter also reads a clip's picture name. Without it, nothing but what
+    // the visible rows draw can have changed.
+    if (proxy_->text_filter_empty())
+        table_->viewport()->update();
+    else
+        model_->refresh_rows();
+    on_current_changed();
 }
 
 void InspectorPanel::after_refresh() {

@@ -48,6 +48,11 @@ void MatchTableModel::refresh() {
     if (!project_ || rowCount() == 0) return;
     // Overrides may add match records; positions are looked up again.
     index_matches();
+    refresh_rows();
+}
+
+void MatchTableModel::refresh_rows() {
+    if (!project_ || rowCount() == 0) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
@@ -55,9 +60,14 @@ void MatchTableModel::refresh_subtitle(int subtitle_index) {
     if (!project_) return;
     // Records change in place; only a list that grew or shrank moves positions.
     if (indexed_matches_ != project_->matches.size()) index_matches();
+    if (const auto row = row_of(subtitle_index))
+        emit dataChanged(index(*row, 0), index(*row, ColumnCount - 1));
+}
+
+std::optional<int> MatchTableModel::row_of(int subtitle_index) const {
     const auto row = row_of_subtitle_.find(subtitle_index);
-    if (row == row_of_subtitle_.end()) return;
-    emit dataChanged(index(row->second, 0), index(row->second, ColumnCount - 1));
+    if (row == row_of_subtitle_.end()) return std::nullopt;
+    return row->second;
 }
 
 const QString& MatchTableModel::lowered_text(int row) const {
