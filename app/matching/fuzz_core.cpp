@@ -12,8 +12,13 @@ void Needle::assign(std::u32string_view s) {
     forward.assign(text);
     std::u32string reversed(text.rbegin(), text.rend());
     backward.assign(reversed);
-    counts.assign(forward.symbol_count() + 1, 0);
-    for (char32_t c : text) ++counts[static_cast<size_t>(forward.symbol(c) + 1)];
+    room.assign(forward.symbol_count() + 1, 0);
+    for (char32_t c : text) ++room[static_cast<size_t>(forward.symbol(c) + 1)];
+    // Characters the needle lacks never count, however often a window holds them.
+    constexpr int32_t NEVER = -(1 << 30);
+    room[0] = NEVER;
+    for (size_t c = 0; c < 256; ++c)
+        if (room[c + 1] == 0) room[c + 1] = NEVER;
 }
 
 PreparedQuery::PreparedQuery(std::u32string_view s) : text(s), words(s) {

@@ -13,9 +13,12 @@ namespace vf::fuzz::detail {
 // A string prepared as the needle of partial_ratio (and as the pattern of ratio).
 struct Needle {
     std::u32string text;
-    PatternMasks forward;          // masks of the text
-    PatternMasks backward;         // masks of the reversed text, for the suffix pass
-    std::vector<uint32_t> counts;  // occurrences of each symbol of `forward`, shifted by one
+    PatternMasks forward;   // masks of the text
+    PatternMasks backward;  // masks of the reversed text, for the suffix pass
+    // Occurrences of each symbol of `forward`, shifted by one, so that every code point c
+    // below 256 has slot c + 1; slots of code points the text lacks hold a large negative
+    // number. Slot 0 stands for every other code point.
+    std::vector<int32_t> room;
 
     Needle() = default;
     explicit Needle(std::u32string_view s) { assign(s); }
