@@ -45,8 +45,10 @@ bool MatchFilterProxy::filterAcceptsRow(int source_row, const QModelIndex& paren
         return model->index(source_row, column, parent).data().toString().toLower();
     };
     // The subtitle texts are lowered once per project, not on every keystroke.
-    return (matches ? matches->lowered_text(source_row) : cell(MatchTableModel::Text))
-               .contains(text_) ||
+    if (matches)
+        return matches->lowered_text(source_row).contains(text_) ||
+               matches->image_text(source_row).toLower().contains(text_);
+    return cell(MatchTableModel::Text).contains(text_) ||
            cell(MatchTableModel::Image).contains(text_);
 }
 

@@ -83,6 +83,13 @@ const QString& MatchTableModel::lowered_text(int row) const {
                : none;
 }
 
+QString MatchTableModel::image_text(int row) const {
+    if (!project_ || row < 0 || row >= rowCount()) return {};
+    const Clip* shown =
+        clip_showing(project_->timeline.clips, project_->subtitles[static_cast<size_t>(row)]);
+    return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
+}
+
 int MatchTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !project_ ? 0 : static_cast<int>(project_->subtitles.size());
 }
@@ -159,7 +166,7 @@ QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
                        ? QString::number(match->score, 'f', 1)
                        : DASH;
         case Image:
-            return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
+            return image_text(index.row());
         case Status:
             return t(QString::fromStdString(status));
         default:

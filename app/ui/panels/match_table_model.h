@@ -39,6 +39,9 @@ public:
     // The row's subtitle text in lower case, for the text filter: made once per project
     // on first use, as subtitle texts never change under the inspector.
     const QString& lowered_text(int row) const;
+    // What the row's image column shows: read by the text filter on every row, so without
+    // the match lookup the other columns need.
+    QString image_text(int row) const;
 
 private:
     const MatchResult* match_for(int subtitle_index) const;
