@@ -137,6 +137,21 @@ void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorRefreshAfterEdit)->Unit(benchmark::kMillisecond);
 
+// A clip edit (a drag, a picture swap): what rows show may change, no match record does.
+// Timed without a text filter and with one, which also reads the rows' picture names.
+void BM_InspectorRefreshAfterClipEdit(benchmark::State& state) {
+    Panel p;
+    if (state.range(0)) {
+        p.panel.text_filter()->setText("png");
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        p.panel.refresh_clips();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_InspectorRefreshAfterClipEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // An override, an accept or their undo: one subtitle's match changed, under the "Needs
 // review" filter so that the row may also leave or join the filtered table.
 void BM_InspectorRefreshAfterMatchEdit(benchmark::State& state) {

@@ -12,8 +12,13 @@ void Needle::assign(std::u32string_view s) {
     forward.assign(text);
     std::u32string reversed(text.rbegin(), text.rend());
     backward.assign(reversed);
-    counts.assign(forward.symbol_count() + 1, 0);
-    for (char32_t c : text) ++counts[static_cast<size_t>(forward.symbol(c) + 1)];
+    room.assign(forward.symbol_count() + 1, 0);
+    for (char32_t c : text) ++room[static_cast<size_t>(forward.symbol(c) + 1)];
+    // Characters the needle lacks never count, however often a window holds them.
+    constexpr int32_t NEVER = -(1 << 30);
+    room[0] = NEVER;
+    for (size_t c = 0; c < 256; ++c)
+        if (room[c + 1] == 0) room[c + 1] = NEVER;
 }
 
 PreparedQuery::PreparedQuery(std::u32string_view s) : text(s), words(s) {
@@ -70,27 +75,31 @@ double set_ratios(const WordList& a, const WordList& b, const WordSetSplit& spli
 
 }  // namespace
 
-double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff) {
+double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff,
+                            bool no_shared_word) {
     if (cutoff > 100.0) return 0.0;
     if (a.empty() || b.empty()) return 0.0;
-    const WordSetSplit split = split_word_sets(a, b);
+    const WordSetSplit split = no_shared_word ? disjoint_split(a, b) : split_word_sets(a, b);
     if (split.common_count > 0 && (split.only_a_count == 0 || split.only_b_count == 0))
         return 100.0;
     return set_ratios(a, b, split, cutoff);
 }
 
-double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff) {
+double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
+                        bool no_shared_word) {
     if (cutoff > 100.0) return 0.0;
-    const WordSetSplit split = split_word_sets(a.words, b);
+    const WordSetSplit split =
+        no_shared_word ? disjoint_split(a.words, b) : split_word_sets(a.words, b);
     if (split.common_count > 0 && (split.only_a_count == 0 || split.only_b_count == 0))
         return 100.0;
     const double sorted = ratio_with(a.joined.forward, b.joined(), cutoff);
     return std::max(sorted, set_ratios(a.words, b, split, cutoff));
 }
 
-double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff) {
+double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
+                                bool no_shared_word) {
     if (cutoff > 100.0) return 0.0;
-    if (share_a_word(a.words, b)) return 100.0;
+    if (!no_shared_word && share_a_word(a.words, b)) return 100.0;
     const double first = partial_ratio_with(a.joined, b.joined(), cutoff);
     // Without repeated words the differences are exactly the sorted joins just scored.
     if (!a.words.has_repeats() && !b.has_repeats()) return first;
@@ -117,7 +126,7 @@ double partial_at(const PreparedQuery& a, const PreparedChoice& b, double c,
 }  // namespace
 
 double wratio_with(const PreparedQuery& a, const PreparedChoice& b, double cutoff,
-                   const PartialHint* hint) {
+                   const PartialHint* hint, bool no_shared_word) {
     if (cutoff > 100.0) return 0.0;
     const size_t la = a.text.text.size();
     const size_t lb = b.text.size();
@@ -127,13 +136,13 @@ double wratio_with(const PreparedQuery& a, const PreparedChoice& b, double cutof
     double end = ratio_with(a.text.forward, b.text, cutoff);
     if (len_ratio < 1.5) {
         const double c1 = std::max(cutoff, end) / 0.95;
-        return std::max(end, token_ratio_with(a, b.words, c1) * 0.95);
+        return std::max(end, token_ratio_with(a, b.words, c1, no_shared_word) * 0.95);
     }
     const double scale = len_ratio <= 8.0 ? 0.9 : 0.6;
     const double c1 = std::max(cutoff, end) / scale;
     end = std::max(end, partial_at(a, b, c1, hint) * scale);
     const double c2 = std::max(c1, end) / 0.95;
-    return std::max(end, partial_token_ratio_with(a, b.words, c2) * 0.95 * scale);
+    return std::max(end, partial_token_ratio_with(a, b.words, c2, no_shared_word) * 0.95 * scale);
 }
 
 }  // namespace vf::fuzz::detail

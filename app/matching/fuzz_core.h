@@ -13,9 +13,12 @@ namespace vf::fuzz::detail {
 // A string prepared as the needle of partial_ratio (and as the pattern of ratio).
 struct Needle {
     std::u32string text;
-    PatternMasks forward;          // masks of the text
-    PatternMasks backward;         // masks of the reversed text, for the suffix pass
-    std::vector<uint32_t> counts;  // occurrences of each symbol of `forward`, shifted by one
+    PatternMasks forward;   // masks of the text
+    PatternMasks backward;  // masks of the reversed text, for the suffix pass
+    // Occurrences of each symbol of `forward`, shifted by one, so that every code point c
+    // below 256 has slot c + 1; slots of code points the text lacks hold a large negative
+    // number. Slot 0 stands for every other code point.
+    std::vector<int32_t> room;
 
     Needle() = default;
     explicit Needle(std::u32string_view s) { assign(s); }
@@ -45,9 +48,14 @@ double ratio_with(const PatternMasks& a, std::u32string_view b, double cutoff);
 double partial_ratio_with(const Needle& a, std::u32string_view b, double cutoff);
 double partial_ratio_plain(std::u32string_view a, std::u32string_view b, double cutoff);
 double token_sort_ratio_with(const PatternMasks& a_joined, const WordList& b, double cutoff);
-double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff);
-double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff);
-double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff);
+// `no_shared_word`: the caller knows the two word lists share no word, which spares the
+// comparison of the lists.
+double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff,
+                            bool no_shared_word = false);
+double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
+                        bool no_shared_word = false);
+double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
+                                bool no_shared_word = false);
 // What a caller already knows: partial_ratio_with(a.text, b.text, cutoff) gave `value`.
 struct PartialHint {
     double cutoff = 0.0;
@@ -55,6 +63,6 @@ struct PartialHint {
 };
 
 double wratio_with(const PreparedQuery& a, const PreparedChoice& b, double cutoff,
-                   const PartialHint* hint = nullptr);
+                   const PartialHint* hint = nullptr, bool no_shared_word = false);
 
 }  // namespace vf::fuzz::detail

@@ -33,7 +33,10 @@ WordList::WordList(std::u32string_view text) {
     words_.reserve(parts.size());
     for (size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) joined_.push_back(U' ');
-        if (k == 0 || parts[k] != parts[k - 1]) distinct_.push_back(static_cast<uint32_t>(k));
+        if (k == 0 || parts[k] != parts[k - 1]) {
+            distinct_length_ += parts[k].size() + (distinct_.empty() ? 0 : 1);
+            distinct_.push_back(static_cast<uint32_t>(k));
+        }
         words_.push_back({static_cast<uint32_t>(joined_.size()),
                           static_cast<uint32_t>(parts[k].size()), prefix_key(parts[k])});
         joined_ += parts[k];
@@ -96,6 +99,15 @@ WordSetSplit split_word_sets(const WordList& a, const WordList& b) {
             add_word(s.only_b_count, s.only_b_len, len);
         return true;
     });
+    return s;
+}
+
+WordSetSplit disjoint_split(const WordList& a, const WordList& b) {
+    WordSetSplit s;
+    s.only_a_count = a.distinct_count();
+    s.only_a_len = a.distinct_length();
+    s.only_b_count = b.distinct_count();
+    s.only_b_len = b.distinct_length();
     return s;
 }
 

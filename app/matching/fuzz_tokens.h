@@ -19,6 +19,10 @@ public:
     size_t size() const { return words_.size(); }
     bool empty() const { return words_.empty(); }
     bool has_repeats() const { return distinct_.size() != words_.size(); }
+    size_t distinct_count() const { return distinct_.size(); }
+    // The distinct words joined with single blanks: their length.
+    size_t distinct_length() const { return distinct_length_; }
+    std::u32string_view distinct_word(size_t k) const { return word(distinct_[k]); }
     std::u32string_view word(size_t i) const {
         return std::u32string_view(joined_).substr(words_[i].start, words_[i].size);
     }
@@ -33,6 +37,7 @@ private:
     std::u32string joined_;
     std::vector<Word> words_;
     std::vector<uint32_t> distinct_;  // first position of every distinct word
+    size_t distinct_length_ = 0;
 };
 
 // Sizes of the intersection and the two differences of the distinct words of two lists;
@@ -43,6 +48,9 @@ struct WordSetSplit {
 };
 
 WordSetSplit split_word_sets(const WordList& a, const WordList& b);
+
+// The split of two lists known to share no word, without comparing them.
+WordSetSplit disjoint_split(const WordList& a, const WordList& b);
 
 // True when the two lists share at least one word.
 bool share_a_word(const WordList& a, const WordList& b);

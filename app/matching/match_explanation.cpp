@@ -45,15 +45,17 @@ SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes) {
         if (scene.normalized.empty()) continue;
         const size_t candidate = numbers_.size();
         numbers_.push_back(scene.number);
-        texts_.emplace_back(decode_utf8(scene.normalized));
-        for (std::string& word : words_of(scene.normalized)) {
-            std::vector<size_t>& list = by_word_[std::move(word)];
-            if (list.empty() || list.back() != candidate) list.push_back(candidate);
-        }
+        const fuzz::PreparedText& text = texts_.emplace_back(decode_utf8(scene.normalized));
+        for (size_t k = 0; k < text.words.distinct_count(); ++k)
+            by_word_[std::u32string(text.words.distinct_word(k))].push_back(candidate);
     }
 }
 
 const std::vector<size_t>* SceneCandidates::with_word(const std::string& word) const {
+    return with_word(decode_utf8(word));
+}
+
+const std::vector<size_t>* SceneCandidates::with_word(const std::u32string& word) const {
     const auto it = by_word_.find(word);
     return it == by_word_.end() ? nullptr : &it->second;
 }
@@ -62,23 +64,29 @@ namespace {
 
 // Scenes sharing the most words with the subtitle first: they are the likely winners, and
 // once the list is full its last score lets the scorers reject the rest early.
-std::vector<size_t> search_order(const std::vector<std::string>& words,
-                                 const SceneCandidates& candidates) {
+// The candidates sharing no word come last, marked so: the scorers need not compare
+// their words with the subtitle's again.
+struct SearchOrder {
+    std::vector<size_t> candidates;
+    size_t sharing = 0;  // how many of the first candidates share a word
+};
+
+SearchOrder search_order(const WordList& words, const SceneCandidates& candidates) {
     std::vector<unsigned> shared(candidates.size(), 0);
-    std::vector<size_t> order;
-    order.reserve(candidates.size());
-    std::unordered_set<std::string> seen;
-    for (const std::string& word : words) {
-        const auto* list = seen.insert(word).second ? candidates.with_word(word) : nullptr;
+    SearchOrder order;
+    order.candidates.reserve(candidates.size());
+    for (size_t k = 0; k < words.distinct_count(); ++k) {
+        const auto* list = candidates.with_word(std::u32string(words.distinct_word(k)));
         if (!list) continue;
         for (size_t c : *list)
-            if (shared[c]++ == 0) order.push_back(c);
+            if (shared[c]++ == 0) order.candidates.push_back(c);
     }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    std::sort(order.candidates.begin(), order.candidates.end(), [&](size_t a, size_t b) {
         return shared[a] != shared[b] ? shared[a] > shared[b] : a < b;
     });
+    order.sharing = order.candidates.size();
     for (size_t c = 0; c < candidates.size(); ++c)
-        if (shared[c] == 0) order.push_back(c);
+        if (shared[c] == 0) order.candidates.push_back(c);
     return order;
 }
 
@@ -101,10 +109,13 @@ std::vector<RunnerUp> best_scenes(std::string_view subtitle_normalized,
     if (count == 0 || subtitle_normalized.empty()) return out;
     const match_detail::PreparedQuery query(decode_utf8(subtitle_normalized));
     std::vector<Ranked> best;
-    for (size_t c : search_order(words_of(subtitle_normalized), candidates)) {
+    const SearchOrder order = search_order(query.words, candidates);
+    for (size_t k = 0; k < order.candidates.size(); ++k) {
+        const size_t c = order.candidates[k];
         if (excluded && candidates.number(c) == *excluded) continue;
         const double floor = best.size() == count ? best.back().score : 0.0;
-        const auto score = match_detail::composite_reaching(query, candidates.text(c), floor);
+        const auto score =
+            match_detail::composite_reaching(query, candidates.text(c), floor, k >= order.sharing);
         if (!score || *score <= 0.0) continue;
         const Ranked entry{c, *score};
         if (best.size() == count && !ranks_before(entry, best.back())) continue;

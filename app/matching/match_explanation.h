@@ -60,11 +60,15 @@ public:
     const fuzz::PreparedText& text(size_t candidate) const { return texts_[candidate]; }
     // Candidates whose text has that normalized word, in scene order.
     const std::vector<size_t>* with_word(const std::string& word) const;
+    // The same for a word as the scorers split it.
+    const std::vector<size_t>* with_word(const std::u32string& word) const;
 
 private:
     std::vector<int> numbers_;
     std::vector<fuzz::PreparedText> texts_;
-    std::unordered_map<std::string, std::vector<size_t>> by_word_;
+    // By the scorers' own words, so that a scene listed under none of a subtitle's words
+    // is known to share no word with it.
+    std::unordered_map<std::u32string, std::vector<size_t>> by_word_;
 };
 
 // The explanation of one subtitle and its match record (none counts as unmatched). Only a

@@ -89,14 +89,14 @@ double composite(const PreparedQuery& q, const PreparedText& scene) {
 // target after rounding, and a term that comes back above it is exact. WRatio needs the
 // partial ratio at about the same cutoff, so it gets the one computed here.
 std::optional<double> composite_reaching(const PreparedQuery& q, const PreparedText& scene,
-                                         double target) {
+                                         double target, bool no_shared_word) {
     const double need_p = target / 0.90;
     const double need_s = target / 0.95;
     const fd::PartialHint hint{need_p - 0.05,
                                fd::partial_ratio_with(q.text, scene.text, need_p - 0.05)};
     const double p = hint.value;
-    const double s = fd::token_set_ratio_with(q.words, scene.words, need_s - 0.03);
-    const double w = fd::wratio_with(q, scene, target - 0.03, &hint);
+    const double s = fd::token_set_ratio_with(q.words, scene.words, need_s - 0.03, no_shared_word);
+    const double w = fd::wratio_with(q, scene, target - 0.03, &hint, no_shared_word);
     double best = -1.0;
     if (p >= need_p - 0.02) best = std::max(best, round2(round2(p) * 0.90));
     if (s >= need_s - 0.02) best = std::max(best, round2(round2(s) * 0.95));

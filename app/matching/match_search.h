@@ -22,8 +22,9 @@ struct RowWinner {
 double composite(const PreparedQuery& subtitle, const PreparedText& scene);
 
 // The composite when it reaches `target`; nothing when it is certainly below.
+// `no_shared_word`: the caller knows the two texts share no word.
 std::optional<double> composite_reaching(const PreparedQuery& subtitle, const PreparedText& scene,
-                                         double target);
+                                         double target, bool no_shared_word = false);
 
 ScoreMap detail_scores(const PreparedQuery& subtitle, const PreparedText& scene);
 

@@ -159,23 +159,21 @@ size_t best_inner_window(const uint64_t* masks, size_t words, size_t n, size_t h
 // with multiplicity: a bound on the LCS of every window, prefix and suffix.
 size_t best_window_overlap(const Needle& needle, std::u32string_view hay) {
     const size_t n = needle.text.size();
-    // Slot 0 collects the characters the needle does not hold; its count stays 0.
-    thread_local std::vector<uint32_t> window;
-    window.assign(needle.counts.size(), 0);
-    const uint32_t* counts = needle.counts.data();
-    uint32_t* win = window.data();
-    const auto slot = [&](char32_t c) { return static_cast<size_t>(needle.forward.symbol(c) + 1); };
+    // What the window may still take of each character before it holds more than the
+    // needle: a character counts while its room is positive.
+    thread_local std::vector<int32_t> room;
+    room.assign(needle.room.begin(), needle.room.end());
+    int32_t* left = room.data();
+    const auto slot = [&](char32_t c) {
+        return c < 256 ? static_cast<size_t>(c) + 1
+                       : static_cast<size_t>(needle.forward.symbol(c) + 1);
+    };
     size_t shared = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t in = slot(hay[i]);
-        shared += win[in]++ < counts[in];
-    }
+    for (size_t i = 0; i < n; ++i) shared += left[slot(hay[i])]-- > 0;
     size_t best = shared;
     for (size_t i = n; i < hay.size(); ++i) {
-        const size_t in = slot(hay[i]);
-        shared += win[in]++ < counts[in];
-        const size_t out = slot(hay[i - n]);
-        shared -= --win[out] < counts[out];
+        shared += left[slot(hay[i])]-- > 0;
+        shared -= ++left[slot(hay[i - n])] > 0;
         best = std::max(best, shared);
     }
     return best;
@@ -186,6 +184,12 @@ template <typename State>
 double partial_directed(const Needle& needle, std::u32string_view hay, double cutoff) {
     const size_t n = needle.text.size();
     const size_t h = hay.size();
+    // The best score short of a whole match is a prefix or suffix one character short
+    // (2n-2 of 2n-1 characters in common). Above it only the needle itself, found in the
+    // hay, passes: a search for it answers.
+    const double short_of_whole = fraction_of(1, 2 * n - 1);
+    if (short_of_whole < cutoff / 100.0 - 1e-12 && short_of_whole * 100.0 < cutoff - 1e-9)
+        return hay.find(needle.text) != std::u32string_view::npos ? 100.0 : 0.0;
     // With a high cutoff most pairs fail on character counts alone: a candidate sharing
     // at most `o` characters scores at most 200 o / (n + o).
     if (cutoff >= 75.0) {

@@ -88,6 +88,17 @@ size_t runner_up_pairs(const std::vector<Scene>& scenes, const std::vector<Match
     return confident * scenes.size();
 }
 
+std::optional<ReviewReason> ReviewQueue::reason_for(const Subtitle& subtitle,
+                                                    const MatchResult* match) const {
+    const auto close = close_.find(subtitle.index);
+    const bool close_runner_up = match && match->scene_number && close != close_.end() &&
+                                 close->second == *match->scene_number;
+    auto reason = review_reason(match, threshold_, close_runner_up);
+    if (!reason && !subtitle.departures.empty() && !(match && match->manual))
+        reason = ReviewReason::narration_differs;
+    return reason;
+}
+
 void ReviewQueue::update(const Project* project) {
     entries_.clear();
     doubtful_.clear();
@@ -99,20 +110,31 @@ void ReviewQueue::update(const Project* project) {
         matches.try_emplace(match.subtitle_index, &match);
     doubtful_.assign(subtitles.size(), false);
     for (size_t row = 0; row < subtitles.size(); ++row) {
-        const int index = subtitles[row].index;
-        const auto found = matches.find(index);
+        const auto found = matches.find(subtitles[row].index);
         const MatchResult* match = found == matches.end() ? nullptr : found->second;
-        const auto close = close_.find(index);
-        const bool close_runner_up = match && match->scene_number && close != close_.end() &&
-                                     close->second == *match->scene_number;
-        auto reason = review_reason(match, threshold_, close_runner_up);
-        if (!reason && !subtitles[row].departures.empty() && !(match && match->manual))
-            reason = ReviewReason::narration_differs;
-        if (reason) {
-            entries_.push_back({row, index, *reason});
+        if (const auto reason = reason_for(subtitles[row], match)) {
+            entries_.push_back({row, subtitles[row].index, *reason});
             doubtful_[row] = true;
         }
     }
+}
+
+void ReviewQueue::update_row(const Project& project, size_t row) {
+    if (row >= project.subtitles.size()) return;
+    if (doubtful_.size() != project.subtitles.size()) return update(&project);
+    const Subtitle& subtitle = project.subtitles[row];
+    // The first record of a subtitle is its match, as in the full pass.
+    const auto reason = reason_for(subtitle, project.match_for_subtitle(subtitle.index));
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), row,
+                                     [](const ReviewEntry& e, size_t r) { return e.row < r; });
+    const bool listed = at != entries_.end() && at->row == row;
+    if (reason && listed)
+        at->reason = *reason;
+    else if (reason)
+        entries_.insert(at, {row, subtitle.index, *reason});
+    else if (listed)
+        entries_.erase(at);
+    doubtful_[row] = reason.has_value();
 }
 
 std::optional<ReviewReason> ReviewQueue::reason_at(size_t row) const {

@@ -69,6 +69,9 @@ public:
 
     // Re-reads the project's current matches: linear, so it can follow every edit.
     void update(const Project* project);
+    // Re-reads one subtitle row after its match records alone changed: an override or an
+    // accept on a long project must not re-read every other row.
+    void update_row(const Project& project, size_t row);
 
     const std::vector<ReviewEntry>& entries() const { return entries_; }
     size_t size() const { return entries_.size(); }
@@ -79,6 +82,9 @@ public:
     std::optional<ReviewEntry> previous_before(std::optional<size_t> row) const;
 
 private:
+    std::optional<ReviewReason> reason_for(const Subtitle& subtitle,
+                                           const MatchResult* match) const;
+
     double threshold_ = 70.0;
     CloseRunnerUps close_;
     std::vector<ReviewEntry> entries_;

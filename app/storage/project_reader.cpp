@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "storage/utf8_check.h"
@@ -39,12 +40,16 @@ public:
         if (!take(c)) throw NotWritten{};
     }
     // Keys are compared in place: the written ones never hold an escape, so a key that
-    // does is not in the written form.
-    void key(std::string_view name) {
+    // does is not in the written form. The name's length is known when compiling, so the
+    // comparison of the hundreds of thousands of keys of a long project is a few loads.
+    template <std::size_t N>
+    void key(const char (&name)[N]) {
         expect('"');
-        if (text_.substr(pos_, name.size()) != name || text_.substr(pos_ + name.size(), 1) != "\"")
+        constexpr std::size_t length = N - 1;
+        if (text_.size() - pos_ < length + 1 ||
+            std::memcmp(text_.data() + pos_, name, length) != 0 || text_[pos_ + length] != '"')
             throw NotWritten{};
-        pos_ += name.size() + 1;
+        pos_ += length + 1;
         expect(':');
     }
     // Separates list items and object members: true when another one follows.
@@ -277,9 +282,8 @@ MatchResult read_match(Cursor& in) {
 }
 
 Clip read_clip(Cursor& in) {
-    // A fresh clip draws a random id; the read one replaces it, so one blank is copied.
-    static const Clip blank;
-    Clip c = blank;
+    // A fresh clip draws a random id; the read one replaces it, so none is drawn.
+    Clip c{0, std::string(), 0.0, 0.0, std::string(), 0.0, std::string()};
     in.expect('{');
     in.key("scene"), c.scene = in.whole(), in.expect(',');
     in.key("image"), c.image = in.text(), in.expect(',');
@@ -293,8 +297,8 @@ Clip read_clip(Cursor& in) {
     return c;
 }
 
-template <typename Record>
-std::vector<Record> read_list(Cursor& in, std::string_view name, Record (*read)(Cursor&)) {
+template <typename Record, std::size_t N>
+std::vector<Record> read_list(Cursor& in, const char (&name)[N], Record (*read)(Cursor&)) {
     std::vector<Record> out;
     in.key(name);
     if (in.opens_nonempty('[', ']')) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "matching/match_explanation.h"
 #include "matching/scene_matcher.h"
 #include "utils/text.h"
@@ -136,6 +138,53 @@ TEST(ReviewQueue, StepsBothWaysAndForgetsWhatTheUserDecided) {
     f.project.match_for_subtitle(3)->scene_number = 1;
     queue.update(&f.project);
     EXPECT_FALSE(queue.contains_row(3));
+}
+
+// After an edit of one subtitle's records, reading that row alone leaves the queue as a
+// full pass would: entries join, leave, change their reason and stay in row order.
+TEST(ReviewQueue, OneRowUpdateAgreesWithAFullPass) {
+    struct Edit {
+        const char* what;
+        size_t row;
+        std::function<void(Project&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"accepted: leaves", 3, [](Project& p) { p.match_for_subtitle(3)->manual = true; }},
+        {"sure match dropped: joins between rows", 5,
+         [](Project& p) { p.match_for_subtitle(5)->matched = false; }},
+        {"close runner-up's scene replaced: leaves", 3,
+         [](Project& p) { p.match_for_subtitle(3)->scene_number = 1; }},
+        {"rescued becomes low score: reason changes", 4,
+         [](Project& p) {
+             MatchResult& m = *p.match_for_subtitle(4);
+             m.scores = {};
+             m.score = 71.0;
+         }},
+        {"record added for the last row", 7,
+         [](Project& p) {
+             p.matches.erase(p.matches.begin() + 7);
+             MatchResult m;
+             m.subtitle_index = 7;
+             m.scene_number = 5;
+             m.score = 99.0;
+             m.manual = true;
+             p.matches.push_back(m);
+         }},
+        {"record removed from the first row", 0,
+         [](Project& p) { p.matches.erase(p.matches.begin()); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        Fixture f;
+        ReviewQueue queue = f.queue();
+        edit.apply(f.project);
+        queue.update_row(f.project, edit.row);
+        ReviewQueue full = queue;
+        full.update(&f.project);
+        EXPECT_EQ(queue.entries(), full.entries());
+        for (size_t row = 0; row < f.project.subtitles.size(); ++row)
+            EXPECT_EQ(queue.contains_row(row), full.contains_row(row)) << "row " << row;
+    }
 }
 
 TEST(MatchExplanation, UsesTheMatchersScoresAndFindsTheRunnersUp) {

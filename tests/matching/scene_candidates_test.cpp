@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <random>
 
+#include "matching/code_points.h"
 #include "matching/match_explanation.h"
+#include "matching/match_search.h"
 #include "matching/scene_matcher.h"
 #include "utils/text.h"
 
@@ -66,6 +68,28 @@ TEST(SceneCandidates, ClosestScenesEqualScoringEverySceneInFull) {
                 EXPECT_EQ(found[k].scene_number, expected[k].scene_number) << subtitle << " #" << k;
                 EXPECT_EQ(found[k].score, expected[k].score) << subtitle << " #" << k;
             }
+        }
+    }
+}
+
+// Told that two texts share no word, the composite skips comparing their word lists and
+// must come to the same answer at every target: texts of near and far lengths (both ways
+// WRatio goes), repeated words, letters beyond ASCII.
+TEST(SceneCandidates, CompositeToldOfNoSharedWordIsUnchanged) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"keeper lamp", "keepers lamps"},
+        {"storm storm boat", "stormy boats on water"},
+        {"ığdır sonra", "ığdırlı sonraki gün şimdi"},
+        {"bell", "bells ringing over the black water of the harbour at night"},
+    };
+    for (const auto& [subtitle, scene] : pairs) {
+        const match_detail::PreparedQuery query(decode_utf8(normalize_text(subtitle)));
+        const match_detail::PreparedText text(decode_utf8(normalize_text(scene)));
+        ASSERT_FALSE(share_a_word(query.words, text.words)) << subtitle;
+        for (double target = 0.0; target <= 100.0; target += 2.5) {
+            EXPECT_EQ(match_detail::composite_reaching(query, text, target, true),
+                      match_detail::composite_reaching(query, text, target))
+                << subtitle << " / " << scene << " at " << target;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -76,6 +77,40 @@ TEST(InspectorRefresh, OneChangedMatchUpdatesItsRowOnly) {
     // An index no row has changes nothing.
     panel.refresh_subtitle(42);
     EXPECT_EQ(changed.ranges.size(), 2u);
+}
+
+// A clip edit changes no match record, but the text filter also reads the picture the
+// timeline shows under each row: a row follows its clip into or out of the filter.
+TEST(InspectorRefresh, AClipsNewPictureMovesItsRowsThroughTheTextFilter) {
+    test::ensure_widget_app();
+    Project project = review_project();
+    for (int n = 0; n < 3; ++n) {
+        Clip clip;
+        clip.scene = n + 1;
+        clip.image = std::to_string(n + 1) + ".png";
+        clip.start = n * 4.0;
+        clip.end = clip.start + 4.0;
+        project.timeline.clips.push_back(clip);
+    }
+    InspectorPanel panel;
+    panel.set_project(&project);
+    const QAbstractItemModel* shown = panel.table()->model();
+    panel.text_filter()->setText("lighthouse");
+    ASSERT_EQ(shown->rowCount(), 0);
+
+    project.timeline.clips[1].image = "lighthouse.png";  // under subtitles 2 and 3
+    panel.refresh_clips();
+    EXPECT_EQ(shown->rowCount(), 2);
+    project.timeline.clips[1].image = "2.png";
+    panel.refresh_clips();
+    EXPECT_EQ(shown->rowCount(), 0);
+
+    // Without a text filter every row stays listed and reads the new picture.
+    panel.text_filter()->clear();
+    project.timeline.clips[2].image = "storm.png";
+    panel.refresh_clips();
+    ASSERT_EQ(shown->rowCount(), 6);
+    EXPECT_EQ(shown->index(4, MatchTableModel::Image).data().toString(), "storm.png");
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ bool MatchFilterProxy::filterAcceptsRow(int source_row, const QModelIndex& paren
         return model->index(source_row, column, parent).data().toString().toLower();
     };
     // The subtitle texts are lowered once per project, not on every keystroke.
-    return (matches ? matches->lowered_text(source_row) : cell(MatchTableModel::Text))
-               .contains(text_) ||
+    if (matches)
+        return matches->lowered_text(source_row).contains(text_) ||
+               matches->image_text(source_row).toLower().contains(text_);
+    return cell(MatchTableModel::Text).contains(text_) ||
            cell(MatchTableModel::Image).contains(text_);
 }
 
@@ -158,9 +160,23 @@ void InspectorPanel::refresh() {
 }
 
 void InspectorPanel::refresh_subtitle(int subtitle_index) {
-    review_.update(project_);
+    if (!project_) return;
+    if (const auto row = model_->row_of(subtitle_index))
+        review_.update_row(*project_, static_cast<size_t>(*row));
     model_->refresh_subtitle(subtitle_index);
     after_refresh();
+}
+
+void InspectorPanel::refresh_clips() {
+    if (!project_) return;
+    // Which rows pass the status filter and the queue depend on the match records alone;
+    // only the text filter also reads a clip's picture name. Without it, nothing but what
+    // the visible rows draw can have changed.
+    if (proxy_->text_filter_empty())
+        table_->viewport()->update();
+    else
+        model_->refresh_rows();
+    on_current_changed();
 }
 
 void InspectorPanel::after_refresh() {

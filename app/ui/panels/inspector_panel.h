@@ -31,6 +31,7 @@ class MatchFilterProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void set_filters(const QString& status, const QString& text);
+    bool text_filter_empty() const { return text_.isEmpty(); }
     // The queue the "Needs review" filter reads; not owned.
     void set_review_queue(const ReviewQueue* queue) { queue_ = queue; }
 
@@ -58,6 +59,8 @@ public:
     void refresh();
     // After a change to the match records of one subtitle: only its row is updated.
     void refresh_subtitle(int subtitle_index);
+    // After clip edits: what rows show under each subtitle changed, no match record did.
+    void refresh_clips();
     void set_scene_chooser(SceneChooser chooser) { chooser_ = std::move(chooser); }
     // The scorers the explanation of the selected row is computed with; not owned.
     void set_matcher(const SceneMatcher* matcher);

@@ -48,6 +48,11 @@ void MatchTableModel::refresh() {
     if (!project_ || rowCount() == 0) return;
     // Overrides may add match records; positions are looked up again.
     index_matches();
+    refresh_rows();
+}
+
+void MatchTableModel::refresh_rows() {
+    if (!project_ || rowCount() == 0) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
@@ -55,9 +60,14 @@ void MatchTableModel::refresh_subtitle(int subtitle_index) {
     if (!project_) return;
     // Records change in place; only a list that grew or shrank moves positions.
     if (indexed_matches_ != project_->matches.size()) index_matches();
+    if (const auto row = row_of(subtitle_index))
+        emit dataChanged(index(*row, 0), index(*row, ColumnCount - 1));
+}
+
+std::optional<int> MatchTableModel::row_of(int subtitle_index) const {
     const auto row = row_of_subtitle_.find(subtitle_index);
-    if (row == row_of_subtitle_.end()) return;
-    emit dataChanged(index(row->second, 0), index(row->second, ColumnCount - 1));
+    if (row == row_of_subtitle_.end()) return std::nullopt;
+    return row->second;
 }
 
 const QString& MatchTableModel::lowered_text(int row) const {
@@ -71,6 +81,13 @@ const QString& MatchTableModel::lowered_text(int row) const {
     return row >= 0 && static_cast<size_t>(row) < lowered_.size()
                ? lowered_[static_cast<size_t>(row)]
                : none;
+}
+
+QString MatchTableModel::image_text(int row) const {
+    if (!project_ || row < 0 || row >= rowCount()) return {};
+    const Clip* shown =
+        clip_showing(project_->timeline.clips, project_->subtitles[static_cast<size_t>(row)]);
+    return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
 }
 
 int MatchTableModel::rowCount(const QModelIndex& parent) const {
@@ -149,7 +166,7 @@ QVariant MatchTableModel::data(const QModelIndex& index, int role) const {
                        ? QString::number(match->score, 'f', 1)
                        : DASH;
         case Image:
-            return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
+            return image_text(index.row());
         case Status:
             return t(QString::fromStdString(status));
         default:

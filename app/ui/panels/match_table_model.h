@@ -2,6 +2,7 @@
 // One row per subtitle with the scene it was matched to; a model over the project's own
 // lists, so edits recolour rows in place without rebuilding them.
 #include <QAbstractTableModel>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +24,12 @@ public:
     void set_project(const Project* project);
     // Every row may have changed.
     void refresh();
+    // Every row may show something else, but no match record changed.
+    void refresh_rows();
     // Only the match records of one subtitle changed: its row is announced, no other.
     void refresh_subtitle(int subtitle_index);
+    // The row of a subtitle, if the project has it.
+    std::optional<int> row_of(int subtitle_index) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,6 +39,9 @@ public:
     // The row's subtitle text in lower case, for the text filter: made once per project
     // on first use, as subtitle texts never change under the inspector.
     const QString& lowered_text(int row) const;
+    // What the row's image column shows: read by the text filter on every row, so without
+    // the match lookup the other columns need.
+    QString image_text(int row) const;
 
 private:
     const MatchResult* match_for(int subtitle_index) const;

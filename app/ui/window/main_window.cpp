@@ -285,7 +285,7 @@ void MainWindow::wire_signals() {
     // shows (rows show what the timeline holds under each subtitle).
     connect(model, &TimelineModel::matchChanged, inspector_, &InspectorPanel::refresh_subtitle);
     connect(model, &TimelineModel::matchesReset, inspector_, &InspectorPanel::refresh);
-    connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh);
+    connect(model, &TimelineModel::clipsChanged, inspector_, &InspectorPanel::refresh_clips);
     connect(model, &TimelineModel::clipsChanged, preview_->canvas(), &PreviewCanvas::refresh);
     // A placement or an override changes what the search results say.
     connect(model, &TimelineModel::clipsChanged, search_, &SearchPanel::search);
