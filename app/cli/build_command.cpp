@@ -75,8 +75,9 @@ std::string absolute(const std::string& p) {
 }
 
 std::string departure_text(const NarrationDeparture& d) {
-    if (d.kind == "added_before") return "words added before '" + d.words + "'";
-    if (d.kind == "added_after") return "words added after '" + d.words + "'";
+    const std::string added = d.said.empty() ? "words added" : "'" + d.said + "' added";
+    if (d.kind == "added_before") return added + " before '" + d.words + "'";
+    if (d.kind == "added_after") return added + " after '" + d.words + "'";
     return "'" + d.words + "' dropped";
 }
 

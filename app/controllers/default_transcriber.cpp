@@ -59,7 +59,7 @@ BuildServices::Transcribe BuildServices::default_transcribe() {
         Transcription out(transcriber.transcribe(samples, audio, progress, cancelled));
         for (const auto& block : transcriber.departures()) {
             auto& list = out.departures.emplace_back();
-            for (const auto& d : block) list.push_back({departure_kind(d.kind), d.words});
+            for (const auto& d : block) list.push_back({departure_kind(d.kind), d.words, d.said});
         }
         return out;
     };

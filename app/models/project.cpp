@@ -159,7 +159,11 @@ Json Subtitle::to_json() const {
              {"normalized", normalized}};
     if (!departures.empty()) {
         Json list = Json::array();
-        for (const auto& d : departures) list.push_back(Json{{"kind", d.kind}, {"words", d.words}});
+        for (const auto& d : departures) {
+            Json item{{"kind", d.kind}, {"words", d.words}};
+            if (!d.said.empty()) item["said"] = d.said;
+            list.push_back(std::move(item));
+        }
         out["departures"] = std::move(list);
     }
     return out;
@@ -176,8 +180,10 @@ Subtitle Subtitle::from_json(const Json& obj) {
         for (const auto& d : *it)
             if (d.is_object() && d.value("kind", Json()).is_string() &&
                 d.value("words", Json()).is_string())
-                s.departures.push_back(
-                    {d["kind"].get<std::string>(), d["words"].get<std::string>()});
+                s.departures.push_back({d["kind"].get<std::string>(), d["words"].get<std::string>(),
+                                        d.value("said", Json()).is_string()
+                                            ? d["said"].get<std::string>()
+                                            : std::string()});
     return s;
 }
 

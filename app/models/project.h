@@ -72,6 +72,8 @@ struct Scene {
 struct NarrationDeparture {
     std::string kind;
     std::string words;
+    // The added words themselves, when they could be named; else empty.
+    std::string said = {};
     bool operator==(const NarrationDeparture&) const = default;
 };
 

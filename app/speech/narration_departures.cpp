@@ -23,6 +23,13 @@ double speech_in(const std::vector<TimeSpan>& pauses, double from, double to) {
     return std::max(0.0, to - from - quiet);
 }
 
+// Where speech stops before `to`: the start of a pause reaching it, else `to` itself.
+double speech_end(const std::vector<TimeSpan>& pauses, double to) {
+    for (const auto& p : pauses)
+        if (p.start < to && p.end >= to - EDGE_ROUGHNESS) return p.start;
+    return to;
+}
+
 std::string joined(const ScriptText& script, size_t from, size_t to) {
     std::string out;
     for (size_t k = from; k < to; ++k) out += (out.empty() ? "" : " ") + script.words[k];
@@ -113,7 +120,11 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                                    ScriptDeparture::Kind added, const std::string& anchor) {
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
-                if (speech >= ADDED_SPEECH) found.push_back({added, anchor});
+                if (speech < ADDED_SPEECH) return;
+                if (added == ScriptDeparture::Kind::added_before)
+                    found.push_back({added, anchor, {}, from, time_of(to_word).end});
+                else
+                    found.push_back({added, anchor, {}, time_of(from_word - 1).start, to});
             } else if (speech < std::min(EDGE_ROUGHNESS, DROPPED_SHARE * pace *
                                                              letters(script, from_word, to_word)) &&
                        held_in_place(from_word, to_word)) {
@@ -135,7 +146,8 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                 const bool opener = before == range.first;
                 if (!(opener || anchored_before(before)) || !anchored_after(after)) continue;
                 if (opener && speech_in(pauses, from, to) >= ADDED_SPEECH) {
-                    found.push_back({ScriptDeparture::Kind::added_before, script.words[before]});
+                    found.push_back(
+                        {ScriptDeparture::Kind::added_before, script.words[before], {}, start, to});
                     continue;
                 }
             }
@@ -149,7 +161,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                           ? segments[s + 1].start
                           : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
         if (last + 1 < past_range || anchored_before(last))
-            check_gap(last + 1, past_range, time_of(last).end, end,
+            check_gap(last + 1, past_range, time_of(last).end, speech_end(pauses, end),
                       ScriptDeparture::Kind::added_after, script.words[last]);
     }
     return out;

@@ -16,9 +16,14 @@ struct ScriptDeparture {
     enum class Kind { added_before, added_after, dropped };
     Kind kind = Kind::dropped;
     // Dropped: the script words not said. Added: the script word next to which the
-    // narrator said words of their own (the recognizer knows only the story's words,
-    // so it cannot name them).
+    // narrator said words of their own.
     std::string words;
+    // Added: the words said, when a second hearing with a general vocabulary names them
+    // with confidence; else empty.
+    std::string said = {};
+    // Added: the stretch of audio holding the added speech and the script word beside it.
+    double from = 0.0;
+    double to = 0.0;
     bool operator==(const ScriptDeparture&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "speech/general_vocabulary.h"
 #include "speech/recognizer_language_model.h"
 #include "speech/recognizer_lexicon.h"
 #include "utils/log.h"
@@ -131,27 +132,15 @@ SpeechModel find_speech_model(const std::string& model_size, const std::vector<f
                                       model_size, searched));
 }
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(
-    const SpeechModel& model, const std::vector<std::vector<std::string>>& script_sentences) {
-    route_engine_messages();
-    if (script_sentences.empty())
-        init_decoder(model.language_model.string(), model.dictionary.string(), model);
-    else
-        load_script_model(model, script_sentences);
-}
+namespace {
 
-PocketSphinxRecognizer::~PocketSphinxRecognizer() {
-    if (decoder_) ps_free(decoder_);
-}
-
-void PocketSphinxRecognizer::init_decoder(const std::string& language_model,
-                                          const std::string& dictionary, const SpeechModel& model) {
-    // The engine's own silence removal is off: it drops frames, and word times would then
-    // no longer count from the start of the utterance. The flat second pass costs a third
-    // of the time and gains nothing measurable with a script's language model. Dither
-    // (seeded, so results repeat) keeps digital silence, common between takes joined in
-    // an editor, from throwing off the cepstral mean the decoder carries from one
-    // utterance to the next.
+// The engine's own silence removal is off: it drops frames, and word times would then no
+// longer count from the start of the utterance. The flat second pass costs a third of the
+// time and gains nothing measurable with a script's language model. Dither (seeded, so
+// results repeat) keeps digital silence, common between takes joined in an editor, from
+// throwing off the cepstral mean the decoder carries from one utterance to the next.
+ps_decoder_s* make_engine(const std::string& language_model, const std::string& dictionary,
+                          const SpeechModel& model) {
     cmd_ln_t* config = cmd_ln_init(
         nullptr, ps_args(), TRUE, "-hmm", model.acoustic.string().c_str(), "-lm",
         language_model.c_str(), "-dict", dictionary.c_str(), "-samprate", "16000",
@@ -159,40 +148,67 @@ void PocketSphinxRecognizer::init_decoder(const std::string& language_model,
     if (!config)
         throw RecognizerError("Cannot configure the speech recognizer for " +
                               model.folder.string());
-    decoder_ = ps_init(config);
+    ps_decoder_s* engine = ps_init(config);
     cmd_ln_free_r(config);
-    if (!decoder_)
+    if (!engine)
         throw RecognizerError("Cannot load the speech recognition model from " +
                               model.folder.string());
+    return engine;
 }
 
-void PocketSphinxRecognizer::load_script_model(
-    const SpeechModel& model, const std::vector<std::vector<std::string>>& sentences) {
-    std::unordered_set<std::string> wanted;
+ScriptLanguage language_of(const std::vector<std::vector<std::string>>& sentences) {
     std::vector<std::string> all_words;
-    for (const auto& s : sentences) {
-        wanted.insert(s.begin(), s.end());
-        all_words.insert(all_words.end(), s.begin(), s.end());
-    }
-    const ScriptLanguage language = guess_language(all_words);
-    // Suffixed names in a Turkish story ("Washington'da") are looked up without suffix.
-    std::unordered_set<std::string> lookup = wanted;
-    for (const auto& w : wanted) lookup.insert(w.substr(0, w.find('\'')));
-    for (const auto& w : number_words()) lookup.insert(w);
-    const auto dict = language == ScriptLanguage::Polish
-                          ? PronunciationDictionary()
-                          : PronunciationDictionary::load(model.dictionary.string(), &lookup);
+    for (const auto& s : sentences) all_words.insert(all_words.end(), s.begin(), s.end());
+    return guess_language(all_words);
+}
 
-    // Neutral ids keep any spelling (apostrophes, non-Latin letters) out of the engine's
-    // file formats.
+// The model's dictionary entries a vocabulary may use. Suffixed names in a Turkish story
+// ("Washington'da") are looked up without their suffix.
+PronunciationDictionary dictionary_for(const SpeechModel& model,
+                                       const std::vector<std::string>& vocabulary,
+                                       ScriptLanguage language) {
+    if (language == ScriptLanguage::Polish) return {};
+    std::unordered_set<std::string> lookup(vocabulary.begin(), vocabulary.end());
+    for (const auto& w : vocabulary) lookup.insert(w.substr(0, w.find('\'')));
+    for (const auto& w : number_words()) lookup.insert(w);
+    return PronunciationDictionary::load(model.dictionary.string(), &lookup);
+}
+
+}  // namespace
+
+PocketSphinxRecognizer::PocketSphinxRecognizer(
+    const SpeechModel& model, const std::vector<std::vector<std::string>>& script_sentences)
+    : model_(model), sentences_(script_sentences) {
+    route_engine_messages();
+    if (script_sentences.empty())
+        script_.engine =
+            make_engine(model.language_model.string(), model.dictionary.string(), model);
+    else
+        script_ = script_model(script_sentences);
+}
+
+PocketSphinxRecognizer::~PocketSphinxRecognizer() {
+    for (const Decoder* d : {&script_, &general_})
+        if (d->engine) ps_free(d->engine);
+}
+
+namespace {
+
+// Writes a dictionary of neutral ids for the vocabulary and a language model of the
+// sentences in those ids, and starts an engine on them.
+ps_decoder_s* id_engine(const SpeechModel& model, const std::vector<std::string>& vocabulary,
+                        const std::vector<std::vector<std::string>>& sentences,
+                        ScriptLanguage language,
+                        std::unordered_map<std::string, std::string>& id_to_word) {
+    const auto dict = dictionary_for(model, vocabulary, language);
     std::unordered_map<std::string, std::string> word_to_id;
     std::string dict_text;
-    for (const auto& word : std::set<std::string>(wanted.begin(), wanted.end())) {
+    for (const auto& word : std::set<std::string>(vocabulary.begin(), vocabulary.end())) {
         const auto prons = dict.pronounce(word, language);
         if (prons.empty()) continue;
         const std::string id = "w" + std::to_string(word_to_id.size());
         word_to_id[word] = id;
-        id_to_word_[id] = word;
+        id_to_word[id] = word;
         for (size_t i = 0; i < prons.size(); ++i)
             dict_text += (i == 0 ? id : fmt::format("{}({})", id, i + 1)) + " " + prons[i] + "\n";
     }
@@ -220,34 +236,145 @@ void PocketSphinxRecognizer::load_script_model(
         if (!out.flush())
             throw RecognizerError("Cannot write the story's language model to " + path);
     }
-    init_decoder(lm_path, dict_path, model);
+    return make_engine(lm_path, dict_path, model);
+}
+
+std::vector<std::string> words_of(const std::vector<std::vector<std::string>>& sentences) {
+    std::vector<std::string> out;
+    for (const auto& s : sentences) out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+}  // namespace
+
+PocketSphinxRecognizer::Decoder PocketSphinxRecognizer::script_model(
+    const std::vector<std::vector<std::string>>& sentences) const {
+    Decoder d;
+    d.engine =
+        id_engine(model_, words_of(sentences), sentences, language_of(sentences), d.id_to_word);
+    return d;
+}
+
+// The story's words and the language's frequent ones. English weighs them by the model's
+// general language model, the words of a real language's use; Turkish has none, and
+// lets each word follow any other.
+PocketSphinxRecognizer::Decoder PocketSphinxRecognizer::general_model() const {
+    Decoder d;
+    const ScriptLanguage language = language_of(sentences_);
+    if (language == ScriptLanguage::Polish) return d;
+    const auto& common =
+        language == ScriptLanguage::English ? common_english_words() : common_turkish_words();
+    if (language == ScriptLanguage::Turkish) {
+        std::vector<std::vector<std::string>> sentences = sentences_;
+        for (const auto& word : common) sentences.push_back({word});
+        d.engine = id_engine(model_, words_of(sentences), sentences, language, d.id_to_word);
+        return d;
+    }
+    // English words are plain ASCII: the dictionary names them as written, as the
+    // general language model does.
+    std::vector<std::string> vocabulary = words_of(sentences_);
+    vocabulary.insert(vocabulary.end(), common.begin(), common.end());
+    const auto dict = dictionary_for(model_, vocabulary, language);
+    std::string dict_text;
+    for (const auto& word : std::set<std::string>(vocabulary.begin(), vocabulary.end())) {
+        const auto prons = dict.pronounce(word, language);
+        if (!prons.empty()) d.id_to_word[word] = word;
+        for (size_t i = 0; i < prons.size(); ++i)
+            dict_text +=
+                (i == 0 ? word : fmt::format("{}({})", word, i + 1)) + " " + prons[i] + "\n";
+    }
+    QTemporaryDir work;
+    const std::string dict_path = work.filePath("general.dict").toStdString();
+    if (!work.isValid() || !(std::ofstream(dict_path) << dict_text).flush())
+        throw RecognizerError("Cannot write the general dictionary to " + dict_path);
+    d.engine = make_engine(model_.language_model.string(), dict_path, model_);
+    return d;
+}
+
+bool PocketSphinxRecognizer::general_ready() {
+    if (!general_.engine && !sentences_.empty()) general_ = general_model();
+    return general_.engine != nullptr;
 }
 
 std::vector<RecognizedWord> PocketSphinxRecognizer::recognize(std::span<const float> samples) {
+    return run(script_, samples, false);
+}
+
+// A language model of the known word beside any one word of the general vocabulary
+// (more are allowed, less likely) anchors the hearing on the one word known to be there.
+// A grammar would force it too, but gives no posteriors and fills the stretch with short
+// words.
+std::vector<RecognizedWord> PocketSphinxRecognizer::recognize_beside(std::span<const float> samples,
+                                                                     const std::string& known,
+                                                                     bool known_last) {
+    if (!general_ready()) return {};
+    std::string known_id;
+    for (const auto& [id, word] : general_.id_to_word)
+        if (word == known) known_id = id;
+    if (known_id.empty()) return {};
+    std::vector<std::vector<std::string>> pairs;
+    for (const auto& entry : general_.id_to_word)
+        if (entry.first != known_id)
+            pairs.push_back(known_last ? std::vector{entry.first, known_id}
+                                       : std::vector{known_id, entry.first});
+    QTemporaryDir work;
+    const std::string lm_path = work.filePath("beside.lm").toStdString();
+    std::ofstream(lm_path) << bigram_arpa(pairs);
+    constexpr const char* SEARCH = "beside";
+    const std::string general_search = ps_get_search(general_.engine);
+    if (!work.isValid() || ps_set_lm_file(general_.engine, SEARCH, lm_path.c_str()) < 0 ||
+        ps_set_search(general_.engine, SEARCH) < 0)
+        throw RecognizerError("The speech recognizer cannot read its language model");
+    auto words = run(general_, samples, true);
+    ps_set_search(general_.engine, general_search.c_str());
+    ps_unset_search(general_.engine, SEARCH);
+    return words;
+}
+
+std::vector<RecognizedWord> PocketSphinxRecognizer::recognize_freely(
+    std::span<const float> samples) {
+    if (!general_ready()) return {};
+    return run(general_, samples, true);
+}
+
+std::vector<RecognizedWord> PocketSphinxRecognizer::run(const Decoder& decoder,
+                                                        std::span<const float> samples,
+                                                        bool scored) {
     pcm_.resize(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
         pcm_[i] = static_cast<short>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-    if (ps_start_utt(decoder_) < 0) throw RecognizerError("The speech recognizer failed to start");
-    if (!pcm_.empty() && ps_process_raw(decoder_, pcm_.data(), pcm_.size(), FALSE, TRUE) < 0) {
-        ps_end_utt(decoder_);
+    ps_decoder_s* engine = decoder.engine;
+    if (ps_start_utt(engine) < 0) throw RecognizerError("The speech recognizer failed to start");
+    if (!pcm_.empty() && ps_process_raw(engine, pcm_.data(), pcm_.size(), FALSE, TRUE) < 0) {
+        ps_end_utt(engine);
         throw RecognizerError("The speech recognizer failed on the audio");
     }
-    ps_end_utt(decoder_);
+    ps_end_utt(engine);
+    // Posteriors come from the lattice of the best paths.
+    if (scored) ps_get_prob(engine);
 
     std::vector<RecognizedWord> words;
-    for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
+    for (ps_seg_t* seg = ps_seg_iter(engine); seg; seg = ps_seg_next(seg)) {
         const char* raw = ps_seg_word(seg);
         if (!raw || raw[0] == '<' || raw[0] == '[' || raw[0] == '+') continue;  // silence, noise
         std::string word = strip_alternate(raw);
-        if (!id_to_word_.empty()) {
-            const auto it = id_to_word_.find(word);
-            if (it == id_to_word_.end()) continue;
+        if (!decoder.id_to_word.empty()) {
+            const auto it = decoder.id_to_word.find(word);
+            if (it == decoder.id_to_word.end()) continue;
             word = it->second;
         }
         int first = 0;
         int last = 0;
         ps_seg_frames(seg, &first, &last);
-        words.push_back({word, first / FRAMES_PER_SECOND, (last + 1) / FRAMES_PER_SECOND});
+        RecognizedWord heard{word, first / FRAMES_PER_SECOND, (last + 1) / FRAMES_PER_SECOND};
+        if (scored) {
+            int32 acoustic = 0;
+            int32 language = 0;
+            int32 backoff = 0;
+            heard.confidence = logmath_exp(ps_get_logmath(engine),
+                                           ps_seg_prob(seg, &acoustic, &language, &backoff));
+        }
+        words.push_back(std::move(heard));
     }
     return words;
 }

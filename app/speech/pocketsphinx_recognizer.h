@@ -41,16 +41,33 @@ public:
     ~PocketSphinxRecognizer() override;
 
     std::vector<RecognizedWord> recognize(std::span<const float> samples) override;
+    std::vector<RecognizedWord> recognize_beside(std::span<const float> samples,
+                                                 const std::string& known,
+                                                 bool known_last) override;
+    std::vector<RecognizedWord> recognize_freely(std::span<const float> samples) override;
 
 private:
-    void load_script_model(const SpeechModel& model,
-                           const std::vector<std::vector<std::string>>& sentences);
-    void init_decoder(const std::string& language_model, const std::string& dictionary,
-                      const SpeechModel& model);
+    // An engine and what its dictionary entries stand for. Story models name words by
+    // neutral ids ("w17"), keeping any spelling (apostrophes, non-Latin letters) out of
+    // the engine's file formats; the English general model names them as written.
+    struct Decoder {
+        ps_decoder_s* engine = nullptr;
+        std::unordered_map<std::string, std::string> id_to_word;
+    };
 
-    ps_decoder_s* decoder_ = nullptr;
-    // Dictionary entries of a script model are neutral ids ("w17"); this maps them back.
-    std::unordered_map<std::string, std::string> id_to_word_;
+    Decoder script_model(const std::vector<std::vector<std::string>>& sentences) const;
+    Decoder general_model() const;
+    // The general model, made on first use; false when the story's language has none.
+    bool general_ready();
+    // With scored, each word carries its posterior.
+    std::vector<RecognizedWord> run(const Decoder& decoder, std::span<const float> samples,
+                                    bool scored);
+
+    SpeechModel model_;
+    std::vector<std::vector<std::string>> sentences_;
+    Decoder script_;
+    // Made on first use: most narrations add nothing to name.
+    Decoder general_;
     std::vector<short> pcm_;
 };
 

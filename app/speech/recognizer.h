@@ -21,6 +21,9 @@ struct RecognizedWord {
     std::string text;  // lower case; for a script, one of its words
     double start = 0.0;
     double end = 0.0;
+    // How sure the engine is of the word (its posterior, 0 to 1); words of a script
+    // pass are not scored and count as sure.
+    double confidence = 1.0;
 };
 
 class SpeechRecognizer {
@@ -28,6 +31,22 @@ public:
     virtual ~SpeechRecognizer() = default;
     // Recognizes one utterance; times are seconds from the utterance's first sample.
     virtual std::vector<RecognizedWord> recognize(std::span<const float> samples) = 0;
+    // Recognizes one stretch known to hold the script word `known` (as its last word when
+    // known_last, else its first) and other words, heard with a general vocabulary of the
+    // script's language, to name words a narrator added. Empty when the engine has no
+    // such vocabulary.
+    virtual std::vector<RecognizedWord> recognize_beside(std::span<const float> samples,
+                                                         const std::string& known,
+                                                         bool known_last) {
+        (void)samples, (void)known, (void)known_last;
+        return {};
+    }
+    // The same stretch heard with the general vocabulary alone, to confirm the first
+    // hearing.
+    virtual std::vector<RecognizedWord> recognize_freely(std::span<const float> samples) {
+        (void)samples;
+        return {};
+    }
 };
 
 // What the transcriber asks of an engine.

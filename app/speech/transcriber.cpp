@@ -7,6 +7,7 @@
 #include <cmath>
 #include <span>
 
+#include "speech/added_words.h"
 #include "speech/recognizer_alignment.h"
 #include "speech/recognizer_pauses.h"
 #include "speech/recognizer_script.h"
@@ -119,6 +120,7 @@ std::string AudioTranscriber::transcribe(std::span<const float> samples, const s
         departures_ =
             narration_departures(script, words, pauses, match, segments,
                                  static_cast<double>(samples.size()) / WHISPER_SAMPLE_RATE);
+        name_added_words(departures_, samples, WHISPER_SAMPLE_RATE, *recognizer);
     }
     std::string srt;
     int number = 0;

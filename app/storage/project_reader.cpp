@@ -251,6 +251,7 @@ Subtitle read_subtitle(Cursor& in) {
             in.expect('{');
             in.key("kind"), d.kind = in.text(), in.expect(',');
             in.key("words"), d.words = in.text();
+            if (in.take(',')) in.key("said"), d.said = in.text();
             in.expect('}');
             s.departures.push_back(std::move(d));
         } while (in.more(']'));

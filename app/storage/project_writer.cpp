@@ -195,6 +195,7 @@ void write_subtitle(Writer& w, const Subtitle& s) {
             w.open('{');
             w.member("kind", d.kind);
             w.member("words", d.words);
+            if (!d.said.empty()) w.member("said", d.said);
             w.close('}');
         }
         w.close(']');

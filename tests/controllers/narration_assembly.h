@@ -18,8 +18,9 @@ struct SceneReading {
     std::string spoken;
     double pause_after;  // silence before the next scene
     // How the spoken words depart from the script, as the narration check names them:
-    // "added_before:<first word heard as written>", "added_after:<word before the
-    // addition>", "dropped:<words>"; "changed:<words>" for words said differently.
+    // "added_before:<first word heard as written>=<words added>", "added_after:<word
+    // before the addition>=<words added>", "dropped:<words>"; "changed:<words>" for words
+    // said differently. Added words are written as heard: lower case, no punctuation.
     std::vector<std::string> departures = {};
 };
 

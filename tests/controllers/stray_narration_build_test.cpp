@@ -33,7 +33,7 @@ const NarrationCase CASES[] = {
          {"When the king came to the river, the bridge was gone.",
           "Well, when the king came to the river, the bridge was gone.",
           0.3,
-          {"added_before:when"}},
+          {"added_before:when=well"}},
          {"Then the little man stepped out of the reeds and bowed.",
           "The little man stepped out of the reeds and bowed.",
           0.25,
@@ -41,7 +41,7 @@ const NarrationCase CASES[] = {
          {"He offered to carry them across for a single gold coin.",
           "He offered to carry them across for a single gold coin, or so he said.",
           0.4,
-          {"added_after:coin"}},
+          {"added_after:coin=or so he said"}},
          {"Slowly the boat drifted toward the far bank of the river.",
           "Quietly the boat drifted toward the far bank of the river.",
           0.3,
@@ -67,11 +67,11 @@ const NarrationCase CASES[] = {
          {"He grabbed his lantern and ran down to the shore.",
           "So he grabbed his lantern and ran down to the shore.",
           0.45,
-          {"added_before:he"}},
+          {"added_before:he=so"}},
          {"Waving the light, he guided the sailors into the harbour.",
           "Waving the light, he guided the sailors safely into the harbour.",
           0.3,
-          {"added_after:sailors"}},
+          {"added_after:sailors=safely"}},
      }},
     {"british_voice_fast_music_25dB",
      "en-gb",
@@ -87,15 +87,15 @@ const NarrationCase CASES[] = {
          {"She went there after school and counted twenty steps from the gate.",
           "Okay, she went there after school and counted twenty steps from the gate.",
           0.5,
-          {"added_before:she"}},
+          {"added_before:she=okay"}},
          {"Under a loose stone lay a tin box full of letters.",
           "Under a loose stone lay a tin box full of letters.|Dozens of them.",
           0.3,
-          {"added_after:letters"}},
+          {"added_after:letters=dozens of them"}},
          {"Every letter was signed with the same initials as her own.",
           "Every single letter was signed with the same initials as her own.",
           0.4,
-          {"added_after:every"}},
+          {"added_after:every=single"}},
      }},
     {"male_voice_music_18dB",
      "en-us+m3",
@@ -107,7 +107,7 @@ const NarrationCase CASES[] = {
          {"Nobody in the house noticed until the morning.",
           "Honestly, nobody in the house noticed until the morning.",
           0.3,
-          {"added_before:nobody"}},
+          {"added_before:nobody=honestly"}},
          {"Then the cook found a key inside the clock.",
           "The cook found a key inside the clock.",
           0.3,
@@ -115,7 +115,7 @@ const NarrationCase CASES[] = {
          {"The key opened a small door in the cellar.",
           "The key opened a small door in the cellar, I think.",
           0.35,
-          {"added_after:cellar"}},
+          {"added_after:cellar=i think"}},
          {"Behind the door was a room full of paintings.",
           "Behind the door was a room.",
           0.3,
@@ -133,11 +133,11 @@ const NarrationCase CASES[] = {
          {"The train to the coast left at nine.",
           "Right, the train to the coast left at nine.",
           0.25,
-          {"added_before:the"}},
+          {"added_before:the=right"}},
          {"He found a seat beside a sleeping dog.",
           "He found a seat beside a sleeping dog.|A big one.",
           0.3,
-          {"added_after:dog"}},
+          {"added_after:dog=a big one"}},
          {"Outside the window the fields turned gold.",
           "Outside the window the fields turned yellow.",
           0.3,
@@ -186,24 +186,35 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
                               << ", spoken from " << a.starts[i];
         errors.push_back(error);
     }
-    std::vector<std::string> listed;
+    std::vector<NarrationDeparture> listed;
     for (const Subtitle& sub : r.subtitles)
-        for (const auto& d : sub.departures) listed.push_back(d.kind + ":" + d.words);
+        listed.insert(listed.end(), sub.departures.begin(), sub.departures.end());
     std::vector<std::string> made;
     for (const auto& scene : c.scenes)
         made.insert(made.end(), scene.departures.begin(), scene.departures.end());
-    // Every listed departure was made, in the order made: one listed that was not made
-    // costs the user more than one missed. Words said differently are not listed, as
-    // they cannot be told from words misheard.
+    // Every listed departure was made, in the order made, and added words it names are the
+    // words said: one listed or named that was not made costs the user more than one
+    // missed. Words said differently are not listed, as they cannot be told from words
+    // misheard.
     size_t found = 0;
+    size_t named_right = 0;
+    size_t named_wrong = 0;
     auto next_made = made.begin();
-    for (const std::string& d : listed) {
-        const auto at = std::find(next_made, made.end(), d);
-        EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << d;
+    for (const NarrationDeparture& d : listed) {
+        const std::string listed_as = d.kind + ":" + d.words;
+        const auto at = std::find_if(next_made, made.end(), [&](const std::string& m) {
+            return m.substr(0, m.find('=')) == listed_as;
+        });
+        EXPECT_NE(at, made.end()) << "listed but not made (or out of order): " << listed_as;
         if (at == made.end()) continue;
         ++found;
         next_made = at + 1;
+        if (d.said.empty()) continue;
+        EXPECT_EQ(listed_as + "=" + d.said, *at) << "added words named wrongly";
+        ++(listed_as + "=" + d.said == *at ? named_right : named_wrong);
     }
+    const auto additions = std::count_if(
+        made.begin(), made.end(), [](const std::string& m) { return m.starts_with("added_"); });
 
     std::sort(errors.begin(), errors.end());
     const auto within = [&](double limit) {
@@ -220,7 +231,8 @@ TEST_P(StrayNarrationBuild, ClipsStartWhereTheirSceneIsSpoken) {
               << build_seconds / a.seconds << " x real time, transcription "
               << transcribe_cpu_seconds / a.seconds << " x real time in processor time ("
               << a.seconds << " s of audio), departures found " << found << " of " << made.size()
-              << ", " << listed.size() - found << " false\n";
+              << ", " << listed.size() - found << " false; added words named right " << named_right
+              << ", wrong " << named_wrong << ", of " << additions << " made\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Narrations, StrayNarrationBuild, ::testing::ValuesIn(CASES),

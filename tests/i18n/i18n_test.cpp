@@ -91,7 +91,7 @@ int mnemonics(const std::string& text) {
 
 TEST_F(I18n, TableEntriesAreConsistent) {
     const auto& table = vf::turkish_table();
-    EXPECT_EQ(table.size(), 396u);
+    EXPECT_EQ(table.size(), 398u);
     for (const auto& [english, turkish] : table) {
         EXPECT_FALSE(turkish.empty()) << english;
         EXPECT_EQ(placeholders(english), placeholders(turkish)) << english;

@@ -47,10 +47,23 @@ TEST(EditedTakes, EveryTakeIsTranscribedAfterDigitalSilence) {
         if (std::find(std::begin(scenes), std::end(scenes), line) != std::end(scenes))
             texts.push_back(line);
     EXPECT_EQ(texts, std::vector<std::string>(std::begin(scenes), std::end(scenes)));
+    // Where each departure was heard is the narration check's own business; what it says
+    // is checked here, the opener named only when both hearings agree on it.
     using Kind = vf::ScriptDeparture::Kind;
-    const std::vector<std::vector<vf::ScriptDeparture>> departures = {
-        {{Kind::added_before, "o"}}, {}, {{Kind::dropped, "sonra"}}};
-    EXPECT_EQ(transcriber.departures(), departures);
+    std::vector<std::vector<std::string>> listed;
+    for (const auto& block : transcriber.departures()) {
+        auto& texts_of_block = listed.emplace_back();
+        for (const auto& d : block)
+            texts_of_block.push_back(std::string(d.kind == Kind::dropped        ? "dropped:"
+                                                 : d.kind == Kind::added_before ? "added_before:"
+                                                                                : "added_after:") +
+                                     d.words + (d.said.empty() ? "" : "=" + d.said));
+    }
+    const std::vector<std::vector<std::string>> departures = {
+        {"added_before:o"}, {}, {"dropped:sonra"}};
+    const std::vector<std::vector<std::string>> named = {
+        {"added_before:o=evet"}, {}, {"dropped:sonra"}};
+    EXPECT_TRUE(listed == departures || listed == named) << ::testing::PrintToString(listed);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// Departures of a narration from its script, from timed heard words and pauses.
+// Departures of a narration from its script, from timed heard words and pauses. An
+// added departure carries the stretch of audio holding the addition and the script word
+// beside it, from the edge of the scene's speech to that word's end or from the word's
+// start to where speech stops.
 #include "speech/narration_departures.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +53,13 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.1-2.5 when@2.75-2.95 "
          "the@2.95-3.05 queen@3.05-3.35 slept@3.35-3.75",
          {{0.0, 0.5}, {1.7, 2.1}, {2.5, 2.75}, {3.75, 4.1}},
-         {{}, {{Kind::added_before, "when"}}}},
+         {{}, {{Kind::added_before, "when", {}, 2.1, 2.95}}}},
         {"a phrase added after the last word",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@1.9-2.6 when@3.0-3.2 "
          "the@3.2-3.3 queen@3.3-3.6 slept@3.6-4.0",
          {{0.0, 0.5}, {1.7, 1.9}, {2.6, 3.0}, {4.0, 4.4}},
-         {{{Kind::added_after, "home"}}, {}}},
+         {{{Kind::added_after, "home", {}, 1.3, 2.6}}, {}}},
         {"first and last words dropped",
          "The king rode home.\nThen the queen slept well.",
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@2.1-2.2 queen@2.2-2.5 "
@@ -68,7 +71,7 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.0-2.25 the@2.6-2.7 "
          "queen@2.7-3.0 slept@3.0-3.4",
          {{0.0, 0.5}, {1.7, 2.0}, {3.4, 3.8}},
-         {{}, {{Kind::added_before, "when"}}}},
+         {{}, {{Kind::added_before, "when", {}, 2.0, 2.6}}}},
         {"added speech beside a lone placed word is not listed",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.0-2.25 the@2.6-2.7 "

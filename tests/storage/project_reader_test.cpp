@@ -23,7 +23,9 @@ Project written_project() {
                 {-2, "", "", ""}};
     p.subtitles = {{0, 0.0, 1.9, "tab\there \\ back 🙂", "tab here back"},
                    {1, 1.9, 1e-7, "ıİğĞ\x01", ""}};
-    p.subtitles[1].departures = {{"added_before", "şey"}, {"dropped", "the \"old\" keeper"}};
+    p.subtitles[1].departures = {{"added_before", "şey", "evet"},
+                                 {"added_after", "keeper"},
+                                 {"dropped", "the \"old\" keeper"}};
     MatchResult m;
     m.subtitle_index = 0;
     m.scene_number = 1;

@@ -60,7 +60,8 @@ Project awkward_project() {
         const int n = static_cast<int>(i) - 3;
         p.scenes.push_back({n, text, text + ".png", text});
         p.subtitles.push_back({n, number, -number, text, text});
-        if (i % 4 == 1) p.subtitles.back().departures = {{"added_before", text}, {"dropped", "o"}};
+        if (i % 4 == 1)
+            p.subtitles.back().departures = {{"added_before", text, "yani"}, {"dropped", "o"}};
         MatchResult m;
         m.subtitle_index = n;
         if (i % 3) m.scene_number = n * 1000;

@@ -247,6 +247,21 @@ TEST(Review, ADroppedRowShowsTheTimelinesSceneAndNamesItsBestTextMatch) {
     EXPECT_FALSE(text.contains("Composite")) << text.toStdString();
 }
 
+TEST(Review, NarrationDeparturesNameTheAddedWordsWhenKnown) {
+    const struct {
+        NarrationDeparture departure;
+        const char* expected;
+    } cases[] = {
+        {{"added_before", "o", "evet"}, "narration differs: 'evet' added before 'o'"},
+        {{"added_after", "cellar", "i think"}, "narration differs: 'i think' added after 'cellar'"},
+        {{"added_before", "when"}, "narration differs: words added before 'when'"},
+        {{"added_after", "coin"}, "narration differs: words added after 'coin'"},
+        {{"dropped", "in the morning mist"}, "narration differs: 'in the morning mist' dropped"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(narration_departure_text(c.departure).toStdString(), c.expected);
+}
+
 // The whole window at the first doubtful cut, saved into the build folder for a person to
 // look at (run under Xvfb for the real platform's fonts).
 TEST(Review, ScreenshotOfAnExplainedMatch) {

@@ -90,6 +90,15 @@ QString runners_up_html(const MatchExplanation& e) {
 
 QString narration_departure_text(const NarrationDeparture& departure) {
     const QString words = QString::fromStdString(departure.words);
+    const QString said = QString::fromStdString(departure.said);
+    if (!said.isEmpty() && departure.kind == "added_before")
+        return t(QString("narration differs: '{said}' added before '{words}'"))
+            .replace("{said}", said)
+            .replace("{words}", words);
+    if (!said.isEmpty() && departure.kind == "added_after")
+        return t(QString("narration differs: '{said}' added after '{words}'"))
+            .replace("{said}", said)
+            .replace("{words}", words);
     if (departure.kind == "added_before")
         return t(QString("narration differs: words added before '{words}'"))
             .replace("{words}", words);
