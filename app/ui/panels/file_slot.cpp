@@ -44,6 +44,8 @@ FileSlot::FileSlot(InputKind kind, const QString& title, UserPrompts& prompts, Q
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
+    // Longer translations wrap instead of running past the side dock's edge.
+    heading->setWordWrap(true);
     value_ = new QLabel(this);
     value_->setWordWrap(true);
     layout->addWidget(heading);
