@@ -3,26 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "speech/heard_words.h"
 
 namespace {
 
 using Kind = vf::ScriptDeparture::Kind;
-
-// "word@start-end:posterior ..."
-std::vector<vf::RecognizedWord> heard(const std::string& text) {
-    std::vector<vf::RecognizedWord> out;
-    std::istringstream in(text);
-    for (std::string token; in >> token;) {
-        const size_t at = token.find('@');
-        const size_t dash = token.find('-', at);
-        const size_t colon = token.find(':', dash);
-        out.push_back({token.substr(0, at), std::stod(token.substr(at + 1, dash - at - 1)),
-                       std::stod(token.substr(dash + 1, colon - dash - 1)),
-                       std::stod(token.substr(colon + 1))});
-    }
-    return out;
-}
 
 TEST(NamedAddition, OnlyWhatBothHearingsAgreeOn) {
     const struct {
@@ -58,7 +43,9 @@ TEST(NamedAddition, OnlyWhatBothHearingsAgreeOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const vf::ScriptDeparture departure{c.kind, c.anchor};
-        EXPECT_EQ(vf::named_addition(departure, heard(c.beside), heard(c.freely)), c.expected);
+        EXPECT_EQ(vf::named_addition(departure, vf::test::heard_words(c.beside),
+                                     vf::test::heard_words(c.freely)),
+                  c.expected);
     }
 }
 

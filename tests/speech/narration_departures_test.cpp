@@ -7,25 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
+
+#include "speech/heard_words.h"
 
 namespace {
 
 using Kind = vf::ScriptDeparture::Kind;
 using Departures = std::vector<std::vector<vf::ScriptDeparture>>;
 
-// "word@start-end ..."; "?" is speech the recognizer could not place.
-std::vector<vf::RecognizedWord> timed_words(const std::string& text) {
-    std::vector<vf::RecognizedWord> out;
-    std::istringstream in(text);
-    for (std::string token; in >> token;) {
-        const size_t at = token.find('@');
-        const size_t dash = token.find('-', at);
-        out.push_back({token.substr(0, at), std::stod(token.substr(at + 1, dash - at - 1)),
-                       std::stod(token.substr(dash + 1))});
-    }
-    return out;
-}
+// Heard words as "word@start-end ..."; "?" is speech the recognizer could not place.
+using vf::test::heard_words;
 
 TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
     const char* two_scenes = "The king rode home.\nWhen the queen slept.";
@@ -100,7 +91,7 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto script = vf::parse_script(c.script);
-        const auto words = timed_words(c.heard);
+        const auto words = heard_words(c.heard);
         const auto match = vf::align_narration(script, words, c.pauses);
         const auto segments = vf::script_segments(script, words, c.pauses, match);
         const double duration = std::max(c.pauses.back().end, words.back().end);
