@@ -156,10 +156,14 @@ ps_decoder_s* make_engine(const std::string& language_model, const std::string& 
     return engine;
 }
 
+std::vector<std::string> words_of(const std::vector<std::vector<std::string>>& sentences) {
+    std::vector<std::string> out;
+    for (const auto& s : sentences) out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
 ScriptLanguage language_of(const std::vector<std::vector<std::string>>& sentences) {
-    std::vector<std::string> all_words;
-    for (const auto& s : sentences) all_words.insert(all_words.end(), s.begin(), s.end());
-    return guess_language(all_words);
+    return guess_language(words_of(sentences));
 }
 
 // The model's dictionary entries a vocabulary may use. Suffixed names in a Turkish story
@@ -237,12 +241,6 @@ ps_decoder_s* id_engine(const SpeechModel& model, const std::vector<std::string>
             throw RecognizerError("Cannot write the story's language model to " + path);
     }
     return make_engine(lm_path, dict_path, model);
-}
-
-std::vector<std::string> words_of(const std::vector<std::vector<std::string>>& sentences) {
-    std::vector<std::string> out;
-    for (const auto& s : sentences) out.insert(out.end(), s.begin(), s.end());
-    return out;
 }
 
 }  // namespace
