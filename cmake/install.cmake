@@ -4,7 +4,9 @@ set(VF_RELEASE_DATE 2026-12-16)  # of PROJECT_VERSION, shown by software centres
 
 # Installing needs only the programs and their data (the `programs` target), not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
-install(TARGETS velnor-fenzo velnor-fenzo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT APPLE)  # macOS installs an application bundle (cmake/install_macos.cmake)
+  install(TARGETS velnor-fenzo velnor-fenzo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(UNIX AND NOT APPLE)
   set(_linux ${VF_SOURCE_DIR}/data/linux)
@@ -18,6 +20,10 @@ if(UNIX AND NOT APPLE)
   install(FILES ${VF_SOURCE_DIR}/data/icons/velnor-fenzo.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(DIRECTORY ${VF_SOURCE_DIR}/data/icons/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+elseif(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_windows.cmake)
+elseif(APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_macos.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME velnor-fenzo)

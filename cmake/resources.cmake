@@ -9,6 +9,9 @@ include(GNUInstallDirs)
 
 set(VF_DATA_NAME velnor-fenzo)
 set(VF_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${VF_DATA_NAME})
+if(APPLE)  # inside the application bundle, where the program looks there
+  set(VF_INSTALL_DATADIR velnor-fenzo.app/Contents/Resources)
+endif()
 set(VF_STAGED_DATADIR ${CMAKE_BINARY_DIR}/share/${VF_DATA_NAME})
 
 # How the installed program reaches its data folder from its own folder.
@@ -41,7 +44,7 @@ add_custom_target(vf_resources ALL DEPENDS ${_staged_files})
 # written again whenever a program is linked again (scripts/make_notices; Debian only).
 set(VF_NOTICES ${VF_STAGED_DATADIR}/licenses/THIRD_PARTY_NOTICES.md)
 find_program(VF_DPKG dpkg)
-if(VF_DPKG)
+if(VF_DPKG AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_custom_command(OUTPUT ${VF_NOTICES}
     COMMAND ${VF_SOURCE_DIR}/scripts/make_notices --out ${VF_NOTICES}
             $<TARGET_FILE:velnor-fenzo> $<TARGET_FILE:velnor-fenzo-cli> > /dev/null
@@ -50,7 +53,7 @@ if(VF_DPKG)
   install(FILES ${VF_NOTICES} DESTINATION ${VF_INSTALL_DATADIR}/licenses)
 else()
   add_custom_target(vf_notices)
-  message(STATUS "No dpkg: the open-source notices are not generated")
+  message(STATUS "Not a Debian system: the open-source notices are not generated")
 endif()
 
 # Everything a user runs: the two programs and the data they read.
