@@ -18,7 +18,17 @@ set_target_properties(velnor-fenzo PROPERTIES
 target_sources(velnor-fenzo PRIVATE ${_icon})
 set_source_files_properties(${_icon} TARGET_DIRECTORY velnor-fenzo PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 
+# In a build folder the bundle gets the same neighbours as an installed one: the file naming
+# the staged data (cmake/resources.cmake) and the command-line program.
+foreach(_neighbour ${CMAKE_BINARY_DIR}/velnor-fenzo-resources.txt $<TARGET_FILE:velnor-fenzo-cli>)
+  add_custom_command(TARGET velnor-fenzo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${_neighbour} $<TARGET_FILE_DIR:velnor-fenzo> VERBATIM)
+endforeach()
+add_dependencies(velnor-fenzo velnor-fenzo-cli)
+
+# Installing copies the whole bundle folder, so the build folder's file is removed after it.
 install(TARGETS velnor-fenzo BUNDLE DESTINATION .)
+install(CODE "file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/velnor-fenzo.app/Contents/MacOS/velnor-fenzo-resources.txt\")")
 install(TARGETS velnor-fenzo-cli RUNTIME DESTINATION velnor-fenzo.app/Contents/MacOS)
 set(CPACK_GENERATOR DragNDrop)
 set(CPACK_DMG_VOLUME_NAME "Velnor Fenzo")
