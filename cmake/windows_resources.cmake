@@ -18,8 +18,8 @@ function(vf_windows_resources target)
   list(GET _parts 0 _major)
   list(GET _parts 1 _minor)
   list(GET _parts 2 _patch)
-  # A header per program, since the name and description differ; the resource compiler's
-  # preprocessor reads it, the C++ compiler never does.
+  # A header per program, since the name and description differ; only the resource script
+  # includes it.
   set(_dir ${CMAKE_CURRENT_BINARY_DIR}/windows-resources/${target})
   file(CONFIGURE OUTPUT ${_dir}/velnor-fenzo-version.h @ONLY CONTENT
 "#define VF_VERSION_MAJOR ${_major}
@@ -31,5 +31,5 @@ function(vf_windows_resources target)
 #define VF_FILE_DESCRIPTION \"${ARG_DESCRIPTION}\"
 ")
   target_sources(${target} PRIVATE ${VF_WINDOWS_DATA_DIR}/velnor-fenzo.rc)
-  target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${_dir}>)
+  target_include_directories(${target} PRIVATE ${_dir})
 endfunction()
