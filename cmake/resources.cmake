@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 
 set(VF_DATA_NAME velnor-fenzo)
 set(VF_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${VF_DATA_NAME})
-if(APPLE)  # inside the application bundle, where the program looks there
+if(APPLE)  # inside the application bundle, where the program looks on macOS
   set(VF_INSTALL_DATADIR velnor-fenzo.app/Contents/Resources)
 endif()
 set(VF_STAGED_DATADIR ${CMAKE_BINARY_DIR}/share/${VF_DATA_NAME})

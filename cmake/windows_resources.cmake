@@ -1,8 +1,8 @@
 # The Windows resources of a program: its icon (data/windows/velnor-fenzo.ico, made by
 # scripts/make_platform_icons) and its version details, compiled from
 # data/windows/velnor-fenzo.rc by the resource compiler (MSVC's rc or MinGW's windres).
-# The programs get them in cmake/install_windows.cmake; cmake/platform-tests compiles them
-# into its cross-built programs, where the packaging tests read them back.
+# The programs get them in cmake/install_windows.cmake; cmake/packaging-check compiles them
+# into its cross-built stand-ins, where scripts/check-windows-package reads them back.
 #   vf_windows_resources(TARGET VERSION 1.2.0 DESCRIPTION "text for the Properties dialog")
 set(VF_WINDOWS_DATA_DIR ${CMAKE_CURRENT_LIST_DIR}/../data/windows)
 cmake_path(NORMAL_PATH VF_WINDOWS_DATA_DIR)
