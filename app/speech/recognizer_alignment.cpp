@@ -212,6 +212,36 @@ double shortest_sure_break(const ScriptText& script, const std::vector<WordTime>
     return shortest.value_or(0.0);
 }
 
+// Which heard words place a cut between pieces. A piece's words heard as written next to
+// each other (a run) place it; a lone one at a piece's edge, beyond its runs, is as likely
+// a like-sounding word of an addition or of the other piece ("the" for "So" after a
+// break), and counts as not heard, unless the piece has no run at all.
+std::vector<bool> cut_anchors(const ScriptText& script, const std::vector<WordTime>& times,
+                              const std::vector<long>& match) {
+    const auto in_run = [&](size_t k) {
+        const auto next_to = [&](size_t a, size_t b) {
+            return times[a].heard && times[b].heard && match[a] + 1 == match[b];
+        };
+        return (k > 0 && next_to(k - 1, k)) || (k + 1 < times.size() && next_to(k, k + 1));
+    };
+    std::vector<bool> anchors(times.size());
+    for (size_t k = 0; k < times.size(); ++k) anchors[k] = times[k].heard;
+    for (const auto& piece : script.pieces) {
+        const size_t first = piece.words.first;
+        const size_t last = first + piece.words.count;
+        std::optional<size_t> first_run, last_run;
+        for (size_t k = first; k < last; ++k)
+            if (in_run(k)) {
+                if (!first_run) first_run = k;
+                last_run = k;
+            }
+        if (!first_run) continue;
+        for (size_t k = first; k < last; ++k)
+            if (k < *first_run || k > *last_run) anchors[k] = false;
+    }
+    return anchors;
+}
+
 // Keeps subtitles in time order and apart; empty ones are dropped.
 std::vector<TimedText> in_order(std::vector<TimedText> segments) {
     std::stable_sort(segments.begin(), segments.end(),
@@ -294,29 +324,32 @@ std::vector<TimedText> script_segments(const ScriptText& script,
     std::vector<TimeSpan> breaks = pauses;
     if (breaks.empty() || breaks.front().start > 0.0)
         breaks.insert(breaks.begin(), TimeSpan{-CLEAR_BREAK, 0.0});
-    // End of the last heard word before each script word, start of the next one after.
+    const auto anchors = cut_anchors(script, times, match);
+    // End of the last anchor before each script word, start of the next heard word after.
     std::vector<double> heard_before(times.size() + 1, 0.0);
     for (size_t k = 0; k < times.size(); ++k)
-        heard_before[k + 1] = times[k].heard ? times[k].end : heard_before[k];
+        heard_before[k + 1] = anchors[k] ? times[k].end : heard_before[k];
     std::vector<double> heard_after(times.size() + 1, std::numeric_limits<double>::infinity());
     for (size_t k = times.size(); k-- > 0;)
         heard_after[k] = times[k].heard ? times[k].start : heard_after[k + 1];
 
-    // Index of the last heard script word before each script word.
+    // Index of the last anchor before each script word.
     std::vector<std::optional<size_t>> last_heard_before(times.size() + 1);
     for (size_t k = 0; k < times.size(); ++k)
-        last_heard_before[k + 1] = times[k].heard ? std::optional<size_t>(k) : last_heard_before[k];
+        last_heard_before[k + 1] = anchors[k] ? std::optional<size_t>(k) : last_heard_before[k];
 
     std::vector<TimedText> segments;
     for (const auto& piece : script.pieces) {
         const size_t first = piece.words.first;
         const size_t last = first + piece.words.count;  // exclusive
-        std::optional<size_t> first_heard, last_heard;
-        for (size_t k = first; k < last; ++k)
+        std::optional<size_t> first_heard, last_heard, first_anchor;
+        for (size_t k = first; k < last; ++k) {
+            if (anchors[k] && !first_anchor) first_anchor = k;
             if (times[k].heard) {
                 if (!first_heard) first_heard = k;
                 last_heard = k;
             }
+        }
         if (!first_heard) {
             // Nothing heard: the share of time between the neighbours, if it is long
             // enough to have held the words.
@@ -331,10 +364,10 @@ std::vector<TimedText> script_segments(const ScriptText& script,
         }
         LeadIn lead_in;
         lead_in.heard_before = heard_before[first];
-        lead_in.heard_start = times[*first_heard].start;
+        lead_in.heard_start = times[*first_anchor].start;
         const size_t tail_from = last_heard_before[first] ? *last_heard_before[first] + 1 : 0;
         lead_in.tail_need = pace * letters(script, tail_from, first);
-        lead_in.lead_need = pace * letters(script, first, *first_heard);
+        lead_in.lead_need = pace * letters(script, first, *first_anchor);
         lead_in.comma_pause = comma_pause;
         lead_in.opener = OPENER_ALLOWANCE * std::min(1.0, pace / SECONDS_PER_LETTER);
         const double start = piece_start(lead_in, breaks, words);

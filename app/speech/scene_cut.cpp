@@ -34,8 +34,9 @@ double out_of_pause(double t, const std::vector<TimeSpan>& pauses) {
 
 // A piece starts where speech resumes after the pause that parts it from the words
 // before. The words decide first: only words heard as themselves are placed (see
-// time_script_words), so the cut falls between the last one of the pieces before and
-// the piece's first one, and whatever was said between them is an addition or a
+// time_script_words), and of those a lone one at a piece's edge does not hold a cut
+// (cut_anchors), so the cut falls between the last anchor of the pieces before and the
+// piece's first one, and whatever was said between them is an addition or a
 // mishearing on one side or the other. The signal then decides where: each pause in
 // that stretch is a candidate, scored by
 //   - its length, up to SURE_BREAK (a comma's pause is shorter than a break, a dramatic

@@ -57,6 +57,15 @@ TEST(ScriptSegments, PiecesStartWhereTheirSpeechResumes) {
          "the@2.5-2.6 queen@2.6-2.9 slept@2.9-3.3",
          {{0.0, 0.5}, {1.7, 2.0}, {3.3, 3.6}},
          2.0},
+        // "So he grabbed the lamp." after "...close to the rocks.": "So", heard as "the"
+        // after the break, takes the place of the first piece's "the"; a lone word beyond
+        // the piece's run of heard words does not hold the cut back from the break.
+        {"lone word after a break",
+         "He ran close to the rocks.\nHe grabbed the lamp.",
+         "he@0.5-0.7 ran@0.7-1.0 close@1.0-1.3 to@1.3-1.45 ?@1.45-1.8 the@2.3-2.45 ?@2.45-2.6 "
+         "he@2.6-2.8 grabbed@2.8-3.2 the@3.2-3.3 lamp@3.3-3.7",
+         {{0.0, 0.5}, {1.8, 2.3}, {3.7, 4.0}},
+         2.3},
         // "..., just sitting there. At noon her young brother came home.": the comma's
         // pause before the added words is shorter than the narrator's break after "home",
         // so the cut waits for the break, although the new piece's unheard first words
