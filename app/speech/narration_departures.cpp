@@ -8,6 +8,14 @@ namespace {
 
 // Unexplained speech this long between two placed words is words of the narrator's own.
 constexpr double ADDED_SPEECH = 0.3;
+// A scene's cut sits on the speech onset, and its first word heard as written starts
+// within the recognizer's edge roughness of it; speech this long before that word is an
+// opener of at least a syllable ("So", "Yani").
+constexpr double ADDED_OPENER = 0.2;
+// Speech after a piece's last placed word this much beyond the reading time of its
+// script words not heard there is words added at the piece's end, the last script words
+// misheard amid them. The margin is wide: unheard words are read at very different paces.
+constexpr double ADDED_AT_END = 0.6;
 // Script words given less than this share of their reading time, and no more speech
 // than the roughness of the recognizer's word edges, were not said.
 constexpr double DROPPED_SHARE = 0.35;
@@ -63,7 +71,9 @@ std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segmen
 // spelling. And a word added before a scene's first word is often heard as that first
 // word itself (a recognizer that knows only the script expects the sentence to start
 // with it); speech right behind the first word is then taken for the real first word,
-// and the addition for what came before it.
+// and the addition for what came before it. After a piece's last placed word, speech far
+// beyond the reading time of its unheard last words is words added at its end, the last
+// words misheard amid them.
 std::vector<std::vector<ScriptDeparture>> narration_departures(
     const ScriptText& script, const std::vector<RecognizedWord>& words,
     const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
@@ -99,6 +109,12 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             return speech_in(pauses, time_of(a).end, time_of(b).start) -
                    pace * letters(script, a + 1, b);
         };
+        // Speech after placed word k up to `to` beyond what the script words after it to
+        // the piece's end take.
+        const auto unexplained_tail = [&](size_t k, double to) {
+            return speech_in(pauses, time_of(k).end, to) -
+                   pace * letters(script, k + 1, past_range);
+        };
         // Words missing between two placed words were dropped only if neither of those
         // has unexplained speech on its far side: such speech is most likely the missing
         // words themselves, the recognizer having placed a like-sounding neighbour on them.
@@ -120,7 +136,8 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                                    ScriptDeparture::Kind added, const std::string& anchor) {
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
-                if (speech < ADDED_SPEECH) return;
+                const bool opener = added == ScriptDeparture::Kind::added_before;
+                if (speech < (opener ? ADDED_OPENER : ADDED_SPEECH)) return;
                 if (added == ScriptDeparture::Kind::added_before)
                     found.push_back({added, anchor, {}, from, time_of(to_word).end});
                 else
@@ -160,8 +177,16 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             duration, s + 1 < segments.size()
                           ? segments[s + 1].start
                           : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
-        if (last + 1 < past_range || anchored_before(last))
-            check_gap(last + 1, past_range, time_of(last).end, speech_end(pauses, end),
+        const double tail_end = speech_end(pauses, end);
+        if (last + 1 < past_range && anchored_before(last) &&
+            unexplained_tail(last, tail_end) >= ADDED_AT_END)
+            found.push_back({ScriptDeparture::Kind::added_after,
+                             script.words[past_range - 1],
+                             {},
+                             time_of(last).end,
+                             tail_end});
+        else if (last + 1 < past_range || anchored_before(last))
+            check_gap(last + 1, past_range, time_of(last).end, tail_end,
                       ScriptDeparture::Kind::added_after, script.words[last]);
     }
     return out;
