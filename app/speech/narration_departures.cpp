@@ -8,6 +8,10 @@ namespace {
 
 // Unexplained speech this long between two placed words is words of the narrator's own.
 constexpr double ADDED_SPEECH = 0.3;
+// Inside a piece, between two words placed side by side, the recognizer's edges stray
+// further: a long number read aloud ending on the sound of the next word ("altmış birde
+// bir") leaves a word's length of speech between them. Only a phrase counts there.
+constexpr double ADDED_INSIDE = 0.6;
 // A scene's cut sits on the speech onset, and its first word heard as written starts
 // within the recognizer's edge roughness of it; speech this long before that word is an
 // opener of at least a syllable ("So", "Yani").
@@ -132,12 +136,13 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                 if (heard_as_written(k)) return unexplained(to_word, k) < ADDED_SPEECH;
             return true;
         };
+        // `enough` is the unexplained speech that makes words added there.
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
-                                   ScriptDeparture::Kind added, const std::string& anchor) {
+                                   ScriptDeparture::Kind added, const std::string& anchor,
+                                   double enough) {
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
-                const bool opener = added == ScriptDeparture::Kind::added_before;
-                if (speech < (opener ? ADDED_OPENER : ADDED_SPEECH)) return;
+                if (speech < enough) return;
                 if (added == ScriptDeparture::Kind::added_before)
                     found.push_back({added, anchor, {}, from, time_of(to_word).end});
                 else
@@ -153,7 +158,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         const size_t first = placed.front();
         if (first > range.first || anchored_after(first))
             check_gap(range.first, first, start, time_of(first).start,
-                      ScriptDeparture::Kind::added_before, script.words[first]);
+                      ScriptDeparture::Kind::added_before, script.words[first], ADDED_OPENER);
         for (size_t i = 1; i < placed.size(); ++i) {
             const size_t before = placed[i - 1];
             const size_t after = placed[i];
@@ -169,7 +174,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                 }
             }
             check_gap(before + 1, after, from, to, ScriptDeparture::Kind::added_after,
-                      script.words[before]);
+                      script.words[before], ADDED_INSIDE);
         }
         // Words added after a piece's last word lie past its end, before the next piece.
         const size_t last = placed.back();
@@ -187,7 +192,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                              tail_end});
         else if (last + 1 < past_range || anchored_before(last))
             check_gap(last + 1, past_range, time_of(last).end, tail_end,
-                      ScriptDeparture::Kind::added_after, script.words[last]);
+                      ScriptDeparture::Kind::added_after, script.words[last], ADDED_SPEECH);
     }
     return out;
 }

@@ -45,6 +45,12 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "the@2.95-3.05 queen@3.05-3.35 slept@3.35-3.75",
          {{0.0, 0.5}, {1.7, 2.1}, {2.5, 2.75}, {3.75, 4.1}},
          {{}, {{Kind::added_before, "when", {}, 2.1, 2.95}}}},
+        {"a word's length of speech between words placed side by side",
+         "The king rode home at dusk.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.75-2.0 at@2.0-2.1 dusk@2.1-2.5 "
+         "when@2.8-3.0 the@3.0-3.1 queen@3.1-3.4 slept@3.4-3.8",
+         {{0.0, 0.5}, {2.5, 2.8}, {3.8, 4.2}},
+         {{}, {}}},
         {"a short opener with no pause after it",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.25 when@2.25-2.45 "
