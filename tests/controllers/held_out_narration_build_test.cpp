@@ -1,7 +1,8 @@
 // Narrations kept apart from the ones the recogniser was tuned on: voices, speeds and
 // music levels used nowhere else, words added with no pause around them, and scenes
 // that open with a number written as digits. Their figures tell how the build does on
-// narrations nobody has looked at.
+// narrations nobody has looked at. The last two were added after the recogniser's last
+// change and run once before any look at how they fare.
 #include <gtest/gtest.h>
 
 #include "controllers/narration_assembly.h"
@@ -68,6 +69,55 @@ const NarrationCase HELD_OUT_CASES[] = {
           "Çeşmenin suyu dört virgül beş derece soğuktur gerçekten.",
           0.4,
           {"added_after:soğuktur=gerçekten"}},
+     },
+     0.1},
+    {"held_out_caribbean_voice_slow_music_19dB",
+     "en-029",
+     160,
+     19.0,
+     {
+         {"The baker opened his shop on the corner of Mill Street.",
+          "The baker opened his shop on the corner of Mill Street.", 0.4},
+         {"In 1987 the street had only four houses.",
+          "Back then in nineteen eighty seven the street had only four houses.",
+          0.3,
+          {"added_before:in=back then"}},
+         {"Every morning he baked 200 loaves of bread.",
+          "Every morning he baked two hundred loaves of bread, sometimes more.",
+          0.35,
+          {"added_after:bread=sometimes more"}},
+         {"Then the children came in for warm rolls.",
+          "The children came in for warm rolls.",
+          0.25,
+          {"dropped:then"}},
+         {"One winter the oven broke down completely.",
+          "One winter the oven broke down.",
+          0.4,
+          {"dropped:completely"}},
+         {"The whole street helped him build a new one.",
+          "Well the whole street helped him build a new one.",
+          0.3,
+          {"added_before:the=well"}},
+     }},
+    {"held_out_turkish_male_voice_slow_music_23dB",
+     "tr+m5",
+     145,
+     23.0,
+     {
+         {"Dedem 1961'de bir bakkal dükkânı açtı.",
+          "Dedem bin dokuz yüz altmış birde bir bakkal dükkânı açtı.", 0.4},
+         {"Dükkân köyün tek yoluna bakıyordu.",
+          "Ve dükkân köyün tek yoluna bakıyordu.",
+          0.3,
+          {"added_before:dükkân=ve"}},
+         {"18 yaşındaki babam ona yardım ederdi.", "On sekiz yaşındaki babam ona yardım ederdi.",
+          0.25},
+         {"Sonra köye asfalt yol yapıldı.", "Köye asfalt yol yapıldı.", 0.35, {"dropped:sonra"}},
+         {"Şehirden gelen arabalar dükkânın önünde dururdu.",
+          "Şehirden gelen arabalar dükkânın önünde dururdu, her gün onlarca araba.",
+          0.3,
+          {"added_after:dururdu=her gün onlarca araba"}},
+         {"Dedem 2,5 ton un satardı.", "Dedem iki virgül beş ton un satardı.", 0.4},
      },
      0.1},
 };
