@@ -1,8 +1,8 @@
-// Narrations kept apart from the ones the recogniser was tuned on: voices, speeds and
-// music levels used nowhere else, words added with no pause around them, and scenes
-// that open with a number written as digits. Their figures tell how the build does on
-// narrations nobody has looked at. The last two were added after the recogniser's last
-// change and run once before any look at how they fare.
+// Narrations written apart from the ones the recogniser's rules were worked out on, each
+// first run only once those rules stood: voices, speeds and music levels used nowhere
+// else, words added with no pause around them, and scenes that open with a number
+// written as digits. Their first figures told how the build does on narrations nobody
+// had looked at; any rule changed for them since is tested on them here.
 #include <gtest/gtest.h>
 
 #include "controllers/narration_assembly.h"
