@@ -24,6 +24,9 @@ constexpr double ADDED_AT_END = 0.6;
 // than the roughness of the recognizer's word edges, were not said.
 constexpr double DROPPED_SHARE = 0.35;
 constexpr double EDGE_ROUGHNESS = 0.05;
+// A placed word whose span holds this much speech beyond its reading time may hold
+// unheard words beside it.
+constexpr double STRETCHED_WORD = 0.1;
 // A word heard mostly in a pause is the recognizer filling the quiet with what the
 // script expects there.
 constexpr double SPOKEN_SHARE = 0.5;
@@ -119,10 +122,20 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             return speech_in(pauses, time_of(k).end, to) -
                    pace * letters(script, k + 1, past_range);
         };
+        // Speech in placed word k's own span beyond its reading time.
+        const auto stretched = [&](size_t k) {
+            const RecognizedWord& w = time_of(k);
+            return speech_in(pauses, w.start, w.end) - pace * letters(script, k, k + 1);
+        };
         // Words missing between two placed words were dropped only if neither of those
-        // has unexplained speech on its far side: such speech is most likely the missing
-        // words themselves, the recognizer having placed a like-sounding neighbour on them.
+        // has unexplained speech on its far side or in its own span: such speech is most
+        // likely the missing words themselves, the recognizer having placed a
+        // like-sounding neighbour on them ("the" stretched over "the end of the"). A
+        // piece's last word is drawn out before the break, so its span tells nothing.
         const auto held_in_place = [&](size_t from_word, size_t to_word) {
+            const bool inside = from_word > range.first && to_word < past_range;
+            if (inside && stretched(from_word - 1) >= STRETCHED_WORD) return false;
+            if (to_word < past_range && stretched(to_word) >= STRETCHED_WORD) return false;
             if (from_word > range.first) {
                 const size_t left = from_word - 1;
                 for (size_t k = left; k-- > range.first;)

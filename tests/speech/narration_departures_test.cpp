@@ -51,6 +51,12 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "when@2.8-3.0 the@3.0-3.1 queen@3.1-3.4 slept@3.4-3.8",
          {{0.0, 0.5}, {2.5, 2.8}, {3.8, 4.2}},
          {{}, {}}},
+        {"a word heard stretched over the words beside it",
+         "The king rode to the end of the road.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 to@1.3-1.4 the@1.4-1.9 road@1.9-2.3 "
+         "when@2.6-2.8 the@2.8-2.9 queen@2.9-3.2 slept@3.2-3.6",
+         {{0.0, 0.5}, {2.3, 2.6}, {3.6, 4.0}},
+         {{}, {}}},
         {"a short opener with no pause after it",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.25 when@2.25-2.45 "
