@@ -110,6 +110,12 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         };
         const auto anchored_after = [&](size_t k) { return heard_as_written(k + 1); };
         auto& found = out[s];
+        // Where the piece's speech ends: the next piece's start, or the recording's end.
+        const double end = std::min(
+            duration, s + 1 < segments.size()
+                          ? segments[s + 1].start
+                          : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
+        const double tail_end = speech_end(pauses, end);
         const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
         // Speech between two placed words beyond what the script words between them take.
         const auto unexplained = [&](size_t a, size_t b) {
@@ -128,7 +134,8 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             return speech_in(pauses, w.start, w.end) - pace * letters(script, k, k + 1);
         };
         // Words missing between two placed words were dropped only if neither of those
-        // has unexplained speech on its far side or in its own span: such speech is most
+        // has unexplained speech on its far side (up to the next placed word, or the
+        // piece's end) or in its own span: such speech is most
         // likely the missing words themselves, the recognizer having placed a
         // like-sounding neighbour on them ("the" stretched over "the end of the"). A
         // piece's last word is drawn out before the break, so its span tells nothing.
@@ -147,7 +154,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             if (to_word >= past_range) return true;
             for (size_t k = to_word + 1; k < past_range; ++k)
                 if (heard_as_written(k)) return unexplained(to_word, k) < ADDED_SPEECH;
-            return true;
+            return unexplained_tail(to_word, tail_end) < ADDED_SPEECH;
         };
         // `enough` is the unexplained speech that makes words added there.
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
@@ -191,11 +198,6 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         }
         // Words added after a piece's last word lie past its end, before the next piece.
         const size_t last = placed.back();
-        const double end = std::min(
-            duration, s + 1 < segments.size()
-                          ? segments[s + 1].start
-                          : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
-        const double tail_end = speech_end(pauses, end);
         if (last + 1 < past_range && anchored_before(last) &&
             unexplained_tail(last, tail_end) >= ADDED_AT_END)
             found.push_back({ScriptDeparture::Kind::added_after,

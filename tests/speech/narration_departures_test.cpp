@@ -57,6 +57,12 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "when@2.6-2.8 the@2.8-2.9 queen@2.9-3.2 slept@3.2-3.6",
          {{0.0, 0.5}, {2.3, 2.6}, {3.6, 4.0}},
          {{}, {}}},
+        {"words heard as a later word before misheard last words are not dropped",
+         "The king rode on the day of the storm.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 on@1.3-1.4 the@1.4-1.5 ?@2.0-2.4 "
+         "when@2.7-2.9 the@2.9-3.0 queen@3.0-3.3 slept@3.3-3.7",
+         {{0.0, 0.5}, {2.4, 2.7}, {3.7, 4.0}},
+         {{}, {}}},
         {"a short opener with no pause after it",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.25 when@2.25-2.45 "
