@@ -8,10 +8,25 @@ namespace {
 
 // Unexplained speech this long between two placed words is words of the narrator's own.
 constexpr double ADDED_SPEECH = 0.3;
+// Inside a piece, between two words placed side by side, the recognizer's edges stray
+// further: a long number read aloud ending on the sound of the next word ("altmış birde
+// bir") leaves a word's length of speech between them. Only a phrase counts there.
+constexpr double ADDED_INSIDE = 0.6;
+// A scene's cut sits on the speech onset, and its first word heard as written starts
+// within the recognizer's edge roughness of it; speech this long before that word is an
+// opener of at least a syllable ("So", "Yani").
+constexpr double ADDED_OPENER = 0.2;
+// Speech after a piece's last placed word this much beyond the reading time of its
+// script words not heard there is words added at the piece's end, the last script words
+// misheard amid them. The margin is wide: unheard words are read at very different paces.
+constexpr double ADDED_AT_END = 0.6;
 // Script words given less than this share of their reading time, and no more speech
 // than the roughness of the recognizer's word edges, were not said.
 constexpr double DROPPED_SHARE = 0.35;
 constexpr double EDGE_ROUGHNESS = 0.05;
+// A placed word whose span holds this much speech beyond its reading time may hold
+// unheard words beside it.
+constexpr double STRETCHED_WORD = 0.1;
 // A word heard mostly in a pause is the recognizer filling the quiet with what the
 // script expects there.
 constexpr double SPOKEN_SHARE = 0.5;
@@ -63,7 +78,9 @@ std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segmen
 // spelling. And a word added before a scene's first word is often heard as that first
 // word itself (a recognizer that knows only the script expects the sentence to start
 // with it); speech right behind the first word is then taken for the real first word,
-// and the addition for what came before it.
+// and the addition for what came before it. After a piece's last placed word, speech far
+// beyond the reading time of its unheard last words is words added at its end, the last
+// words misheard amid them.
 std::vector<std::vector<ScriptDeparture>> narration_departures(
     const ScriptText& script, const std::vector<RecognizedWord>& words,
     const std::vector<TimeSpan>& pauses, const std::vector<long>& match,
@@ -93,16 +110,39 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         };
         const auto anchored_after = [&](size_t k) { return heard_as_written(k + 1); };
         auto& found = out[s];
+        // Where the piece's speech ends: the next piece's start, or the recording's end.
+        const double end = std::min(
+            duration, s + 1 < segments.size()
+                          ? segments[s + 1].start
+                          : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
+        const double tail_end = speech_end(pauses, end);
         const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
         // Speech between two placed words beyond what the script words between them take.
         const auto unexplained = [&](size_t a, size_t b) {
             return speech_in(pauses, time_of(a).end, time_of(b).start) -
                    pace * letters(script, a + 1, b);
         };
+        // Speech after placed word k up to `to` beyond what the script words after it to
+        // the piece's end take.
+        const auto unexplained_tail = [&](size_t k, double to) {
+            return speech_in(pauses, time_of(k).end, to) -
+                   pace * letters(script, k + 1, past_range);
+        };
+        // Speech in placed word k's own span beyond its reading time.
+        const auto stretched = [&](size_t k) {
+            const RecognizedWord& w = time_of(k);
+            return speech_in(pauses, w.start, w.end) - pace * letters(script, k, k + 1);
+        };
         // Words missing between two placed words were dropped only if neither of those
-        // has unexplained speech on its far side: such speech is most likely the missing
-        // words themselves, the recognizer having placed a like-sounding neighbour on them.
+        // has unexplained speech on its far side (up to the next placed word, or the
+        // piece's end) or in its own span: such speech is most
+        // likely the missing words themselves, the recognizer having placed a
+        // like-sounding neighbour on them ("the" stretched over "the end of the"). A
+        // piece's last word is drawn out before the break, so its span tells nothing.
         const auto held_in_place = [&](size_t from_word, size_t to_word) {
+            const bool inside = from_word > range.first && to_word < past_range;
+            if (inside && stretched(from_word - 1) >= STRETCHED_WORD) return false;
+            if (to_word < past_range && stretched(to_word) >= STRETCHED_WORD) return false;
             if (from_word > range.first) {
                 const size_t left = from_word - 1;
                 for (size_t k = left; k-- > range.first;)
@@ -114,13 +154,15 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             if (to_word >= past_range) return true;
             for (size_t k = to_word + 1; k < past_range; ++k)
                 if (heard_as_written(k)) return unexplained(to_word, k) < ADDED_SPEECH;
-            return true;
+            return unexplained_tail(to_word, tail_end) < ADDED_SPEECH;
         };
+        // `enough` is the unexplained speech that makes words added there.
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
-                                   ScriptDeparture::Kind added, const std::string& anchor) {
+                                   ScriptDeparture::Kind added, const std::string& anchor,
+                                   double enough) {
             const double speech = speech_in(pauses, from, to);
             if (from_word == to_word) {
-                if (speech < ADDED_SPEECH) return;
+                if (speech < enough) return;
                 if (added == ScriptDeparture::Kind::added_before)
                     found.push_back({added, anchor, {}, from, time_of(to_word).end});
                 else
@@ -136,7 +178,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         const size_t first = placed.front();
         if (first > range.first || anchored_after(first))
             check_gap(range.first, first, start, time_of(first).start,
-                      ScriptDeparture::Kind::added_before, script.words[first]);
+                      ScriptDeparture::Kind::added_before, script.words[first], ADDED_OPENER);
         for (size_t i = 1; i < placed.size(); ++i) {
             const size_t before = placed[i - 1];
             const size_t after = placed[i];
@@ -152,17 +194,20 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                 }
             }
             check_gap(before + 1, after, from, to, ScriptDeparture::Kind::added_after,
-                      script.words[before]);
+                      script.words[before], ADDED_INSIDE);
         }
         // Words added after a piece's last word lie past its end, before the next piece.
         const size_t last = placed.back();
-        const double end = std::min(
-            duration, s + 1 < segments.size()
-                          ? segments[s + 1].start
-                          : std::max(segments[s].end, words.empty() ? 0.0 : words.back().end));
-        if (last + 1 < past_range || anchored_before(last))
-            check_gap(last + 1, past_range, time_of(last).end, speech_end(pauses, end),
-                      ScriptDeparture::Kind::added_after, script.words[last]);
+        if (last + 1 < past_range && anchored_before(last) &&
+            unexplained_tail(last, tail_end) >= ADDED_AT_END)
+            found.push_back({ScriptDeparture::Kind::added_after,
+                             script.words[past_range - 1],
+                             {},
+                             time_of(last).end,
+                             tail_end});
+        else if (last + 1 < past_range || anchored_before(last))
+            check_gap(last + 1, past_range, time_of(last).end, tail_end,
+                      ScriptDeparture::Kind::added_after, script.words[last], ADDED_SPEECH);
     }
     return out;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "speech/scene_cut.h"
+
 namespace vf {
 namespace {
 
@@ -20,23 +22,13 @@ constexpr double SECONDS_PER_LETTER = 0.065;  // reading time of a missed word, 
 constexpr size_t PACE_SAMPLE = 12;
 constexpr double FASTEST_PACE = 0.045;
 constexpr double SLOWEST_PACE = 0.09;
-constexpr double EDGE_SLACK = 0.05;  // recognizer word edges are this rough
-constexpr double EDGE_REACH = 1.5;   // farthest a piece end moves to a pause
-constexpr double ONSET_REACH = 1.0;  // farthest a cut moves forward to where speech resumes
+constexpr double EDGE_REACH = 1.5;  // farthest a piece end moves to a pause
 // A pause this long is a clear break between two pieces; a longer one (a dramatic stop)
 // is no clearer, so among clear breaks the one nearest the new piece's words wins.
 constexpr double CLEAR_BREAK = 0.25;
-// Pauses up to this long still tell a break from a comma's pause; longer ones (dramatic
-// stops) tell nothing more.
-constexpr double SURE_BREAK = 0.4;
-// Speech a narrator adds before a scene's words is an opener ("Well,", "Evet,"): longer
-// unexplained speech after a cut means the cut is too early, and the speech belongs to
-// the end of the scene before. An opener takes this long at a typical pace, and less
-// from a faster narrator.
-constexpr double OPENER_ALLOWANCE = 0.5;
-// Script words missing before a piece's first heard word are as often dropped as
-// misheard, so a cut that leaves them no time costs only half.
-constexpr double DROPPED_LEAD_WEIGHT = 0.5;
+// A pause shorter than this share of the narrator's shortest sure scene break is a
+// comma's pause.
+constexpr double COMMA_SHARE = 0.7;
 
 enum Step : std::uint8_t { DIAGONAL, INSERT, DELETE };
 
@@ -201,80 +193,53 @@ double nearest_edge(const std::vector<TimeSpan>& pauses, bool onset, double t, d
     return best;
 }
 
-// Where speech resumes when t lies inside a pause that ends within ONSET_REACH; else t.
-// A cut inside silence would show the next image before anything is said.
-double out_of_pause(double t, const std::vector<TimeSpan>& pauses) {
-    for (const auto& p : pauses)
-        if (p.start < t && t < p.end && p.end - t <= ONSET_REACH) return p.end;
-    return t;
-}
-
-// Seconds of speech (time outside pauses) in [from, to].
-double speech_between(const std::vector<TimeSpan>& pauses, double from, double to) {
-    double quiet = 0.0;
-    for (const auto& p : pauses)
-        quiet += std::max(0.0, std::min(p.end, to) - std::max(p.start, from));
-    return std::max(0.0, to - from - quiet);
-}
-
-// What is known about the stretch between a piece's first heard word and the last heard
-// word before it.
-struct LeadIn {
-    double heard_before = 0.0;         // end of the last heard word before the piece
-    double heard_start = 0.0;          // start of the piece's first heard word
-    double tail_need = 0.0;            // reading time of the earlier script words not heard
-    double lead_need = 0.0;            // reading time of the piece's own words before it not heard
-    double opener = OPENER_ALLOWANCE;  // speech an opener may take at the narrator's pace
-};
-
-// A piece starts where speech resumes after the pause that parts it from the words
-// before. The words decide first: only words heard as themselves are placed (see
-// time_script_words), so the cut falls between the last one of the pieces before and
-// the piece's first one, and whatever was said between them is an addition or a
-// mishearing on one side or the other. The signal then decides where: each pause in
-// that stretch is a candidate, scored by
-//   - its length, up to SURE_BREAK (a comma's pause is shorter than a break, a dramatic
-//     stop no surer than a break);
-//   - minus the time it leaves too short for earlier script words not heard;
-//   - minus half the time it leaves too short for the piece's own first words not heard
-//     (they are as often dropped as misheard);
-//   - minus the speech it leaves before the piece's first heard word beyond what its
-//     unheard first words and a short opener ("Well,", "Evet,") need: a longer stretch
-//     is words added at the end of the piece before ("..., or so he said").
-// The best wins, the latest on a tie. Without any pause the cut goes to the word
-// boundary nearest the reading-time estimate, never into a word.
-double piece_start(const LeadIn& in, const std::vector<TimeSpan>& pauses,
-                   const std::vector<RecognizedWord>& words) {
-    std::optional<double> best;
-    double best_score = -std::numeric_limits<double>::infinity();
-    for (const auto& p : pauses) {
-        if (p.end < in.heard_before || p.start > in.heard_start + EDGE_SLACK ||
-            p.end > in.heard_start + ONSET_REACH)
-            continue;
-        const double too_early =
-            std::max(0.0, in.heard_before + in.tail_need - EDGE_SLACK - p.start);
-        const double too_late = std::max(0.0, p.end - EDGE_SLACK - (in.heard_start - in.lead_need));
-        const double extra_lead =
-            std::max(0.0, speech_between(pauses, p.end, in.heard_start) - in.lead_need - in.opener);
-        const double score = std::min(p.length(), SURE_BREAK) - too_early -
-                             DROPPED_LEAD_WEIGHT * too_late - extra_lead;
-        if (score >= best_score) {
-            best_score = score;
-            best = p.end;
-        }
+// The narrator's shortest sure scene break: the longest pause between a piece's last word
+// and the next piece's first, both heard as written, smallest over such pairs; 0 when
+// there is none.
+double shortest_sure_break(const ScriptText& script, const std::vector<WordTime>& times,
+                           const std::vector<TimeSpan>& pauses) {
+    std::optional<double> shortest;
+    for (size_t i = 1; i < script.pieces.size(); ++i) {
+        const size_t first = script.pieces[i].words.first;
+        if (first == 0 || !times[first - 1].heard || !times[first].heard) continue;
+        double longest = 0.0;
+        for (const auto& p : pauses)
+            if (p.start >= times[first - 1].end - EDGE_SLACK &&
+                p.end <= times[first].start + EDGE_SLACK)
+                longest = std::max(longest, p.length());
+        if (longest > 0.0) shortest = std::min(shortest.value_or(longest), longest);
     }
-    if (best) return *best;
+    return shortest.value_or(0.0);
+}
 
-    const double guess = std::max(in.heard_before, in.heard_start - in.lead_need);
-    double cut = std::fabs(in.heard_before - guess) < std::fabs(in.heard_start - guess)
-                     ? in.heard_before
-                     : in.heard_start;
-    for (const auto& w : words)
-        for (const double edge : {w.start, w.end})
-            if (edge >= in.heard_before && edge <= in.heard_start &&
-                std::fabs(edge - guess) < std::fabs(cut - guess))
-                cut = edge;
-    return out_of_pause(cut, pauses);
+// Which heard words place a cut between pieces. A piece's words heard as written next to
+// each other (a run) place it; a lone one at a piece's edge, beyond its runs, is as likely
+// a like-sounding word of an addition or of the other piece ("the" for "So" after a
+// break), and counts as not heard, unless the piece has no run at all.
+std::vector<bool> cut_anchors(const ScriptText& script, const std::vector<WordTime>& times,
+                              const std::vector<long>& match) {
+    const auto in_run = [&](size_t k) {
+        const auto next_to = [&](size_t a, size_t b) {
+            return times[a].heard && times[b].heard && match[a] + 1 == match[b];
+        };
+        return (k > 0 && next_to(k - 1, k)) || (k + 1 < times.size() && next_to(k, k + 1));
+    };
+    std::vector<bool> anchors(times.size());
+    for (size_t k = 0; k < times.size(); ++k) anchors[k] = times[k].heard;
+    for (const auto& piece : script.pieces) {
+        const size_t first = piece.words.first;
+        const size_t last = first + piece.words.count;
+        std::optional<size_t> first_run, last_run;
+        for (size_t k = first; k < last; ++k)
+            if (in_run(k)) {
+                if (!first_run) first_run = k;
+                last_run = k;
+            }
+        if (!first_run) continue;
+        for (size_t k = first; k < last; ++k)
+            if (k < *first_run || k > *last_run) anchors[k] = false;
+    }
+    return anchors;
 }
 
 // Keeps subtitles in time order and apart; empty ones are dropped.
@@ -353,34 +318,38 @@ std::vector<TimedText> script_segments(const ScriptText& script,
                                        const std::vector<long>& match) {
     const auto times = time_script_words(script, words, match);
     const double pace = seconds_per_letter(script, words, match);
+    const double comma_pause = COMMA_SHARE * shortest_sure_break(script, times, pauses);
     // The recording's start parts the first piece from nothing, like the longest pause;
     // otherwise a short stop inside the first words could pass for it.
     std::vector<TimeSpan> breaks = pauses;
     if (breaks.empty() || breaks.front().start > 0.0)
         breaks.insert(breaks.begin(), TimeSpan{-CLEAR_BREAK, 0.0});
-    // End of the last heard word before each script word, start of the next one after.
+    const auto anchors = cut_anchors(script, times, match);
+    // End of the last anchor before each script word, start of the next heard word after.
     std::vector<double> heard_before(times.size() + 1, 0.0);
     for (size_t k = 0; k < times.size(); ++k)
-        heard_before[k + 1] = times[k].heard ? times[k].end : heard_before[k];
+        heard_before[k + 1] = anchors[k] ? times[k].end : heard_before[k];
     std::vector<double> heard_after(times.size() + 1, std::numeric_limits<double>::infinity());
     for (size_t k = times.size(); k-- > 0;)
         heard_after[k] = times[k].heard ? times[k].start : heard_after[k + 1];
 
-    // Index of the last heard script word before each script word.
+    // Index of the last anchor before each script word.
     std::vector<std::optional<size_t>> last_heard_before(times.size() + 1);
     for (size_t k = 0; k < times.size(); ++k)
-        last_heard_before[k + 1] = times[k].heard ? std::optional<size_t>(k) : last_heard_before[k];
+        last_heard_before[k + 1] = anchors[k] ? std::optional<size_t>(k) : last_heard_before[k];
 
     std::vector<TimedText> segments;
     for (const auto& piece : script.pieces) {
         const size_t first = piece.words.first;
         const size_t last = first + piece.words.count;  // exclusive
-        std::optional<size_t> first_heard, last_heard;
-        for (size_t k = first; k < last; ++k)
+        std::optional<size_t> first_heard, last_heard, first_anchor;
+        for (size_t k = first; k < last; ++k) {
+            if (anchors[k] && !first_anchor) first_anchor = k;
             if (times[k].heard) {
                 if (!first_heard) first_heard = k;
                 last_heard = k;
             }
+        }
         if (!first_heard) {
             // Nothing heard: the share of time between the neighbours, if it is long
             // enough to have held the words.
@@ -395,10 +364,11 @@ std::vector<TimedText> script_segments(const ScriptText& script,
         }
         LeadIn lead_in;
         lead_in.heard_before = heard_before[first];
-        lead_in.heard_start = times[*first_heard].start;
+        lead_in.heard_start = times[*first_anchor].start;
         const size_t tail_from = last_heard_before[first] ? *last_heard_before[first] + 1 : 0;
         lead_in.tail_need = pace * letters(script, tail_from, first);
-        lead_in.lead_need = pace * letters(script, first, *first_heard);
+        lead_in.lead_need = pace * letters(script, first, *first_anchor);
+        lead_in.comma_pause = comma_pause;
         lead_in.opener = OPENER_ALLOWANCE * std::min(1.0, pace / SECONDS_PER_LETTER);
         const double start = piece_start(lead_in, breaks, words);
 

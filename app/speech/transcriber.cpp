@@ -55,24 +55,55 @@ std::vector<std::vector<std::string>> sentence_words(const ScriptText& script) {
     return out;
 }
 
+// Words of samples[from, to) seconds, timed from the recording's start.
+std::vector<RecognizedWord> words_in(SpeechRecognizer& recognizer, std::span<const float> samples,
+                                     double from, double to) {
+    const auto first = static_cast<size_t>(std::max(0.0, from) * WHISPER_SAMPLE_RATE);
+    const auto last = std::min(samples.size(), static_cast<size_t>(to * WHISPER_SAMPLE_RATE));
+    if (last <= first) return {};
+    const double offset = static_cast<double>(first) / WHISPER_SAMPLE_RATE;
+    auto words = recognizer.recognize(samples.subspan(first, last - first));
+    for (auto& w : words) {
+        w.start += offset;
+        w.end += offset;
+    }
+    return words;
+}
+
+// The stretches of speech inside an utterance, each with a little of the quiet around it.
+std::vector<TimeSpan> speech_stretches(const TimeSpan& span, const std::vector<TimeSpan>& pauses) {
+    constexpr double MARGIN = 0.1;
+    std::vector<TimeSpan> out;
+    double from = span.start;
+    for (const auto& p : pauses) {
+        if (p.end <= span.start || p.start >= span.end) continue;
+        if (p.start > from) out.push_back({from, std::min(span.end, p.start + MARGIN)});
+        from = std::max(from, p.end - MARGIN);
+    }
+    if (span.end > from) out.push_back({from, span.end});
+    return out;
+}
+
 // Recognizes the audio utterance by utterance (cut at pauses); false when cancelled.
+// Now and then the engine takes a whole utterance of clear speech for silence (a voice
+// it finds hard, a sentence opening the story's language model does not expect); its
+// stretches between pauses, heard one by one, then give the words.
 bool recognize_utterances(SpeechRecognizer& recognizer, std::span<const float> samples,
                           const std::vector<TimeSpan>& pauses, double duration,
                           const std::function<bool()>& cancelled, Progress& report,
                           std::vector<RecognizedWord>& words) {
     for (const auto& span : plan_utterances(pauses, duration, MAX_UTTERANCE)) {
         if (cancelled()) return false;
-        const auto first = static_cast<size_t>(std::max(0.0, span.start) * WHISPER_SAMPLE_RATE);
-        const auto last =
-            std::min(samples.size(), static_cast<size_t>(span.end * WHISPER_SAMPLE_RATE));
-        if (last <= first) continue;
-        const double offset = static_cast<double>(first) / WHISPER_SAMPLE_RATE;
-        for (auto w :
-             recognizer.recognize(std::span<const float>(samples.data() + first, last - first))) {
-            w.start += offset;
-            w.end += offset;
-            words.push_back(std::move(w));
+        auto heard = words_in(recognizer, samples, span.start, span.end);
+        if (heard.empty()) {
+            const auto stretches = speech_stretches(span, pauses);
+            if (stretches.size() > 1)
+                for (const auto& stretch : stretches) {
+                    auto more = words_in(recognizer, samples, stretch.start, stretch.end);
+                    heard.insert(heard.end(), more.begin(), more.end());
+                }
         }
+        words.insert(words.end(), heard.begin(), heard.end());
         report.report(std::min(0.99, span.end / duration));
     }
     return true;

@@ -45,6 +45,48 @@ TEST(NarrationDepartures, AddedAndDroppedWordsAtEitherEnd) {
          "the@2.95-3.05 queen@3.05-3.35 slept@3.35-3.75",
          {{0.0, 0.5}, {1.7, 2.1}, {2.5, 2.75}, {3.75, 4.1}},
          {{}, {{Kind::added_before, "when", {}, 2.1, 2.95}}}},
+        {"a word's length of speech between words placed side by side",
+         "The king rode home at dusk.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.75-2.0 at@2.0-2.1 dusk@2.1-2.5 "
+         "when@2.8-3.0 the@3.0-3.1 queen@3.1-3.4 slept@3.4-3.8",
+         {{0.0, 0.5}, {2.5, 2.8}, {3.8, 4.2}},
+         {{}, {}}},
+        {"a word heard stretched over the words beside it",
+         "The king rode to the end of the road.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 to@1.3-1.4 the@1.4-1.9 road@1.9-2.3 "
+         "when@2.6-2.8 the@2.8-2.9 queen@2.9-3.2 slept@3.2-3.6",
+         {{0.0, 0.5}, {2.3, 2.6}, {3.6, 4.0}},
+         {{}, {}}},
+        {"words heard as a later word before misheard last words are not dropped",
+         "The king rode on the day of the storm.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 on@1.3-1.4 the@1.4-1.5 ?@2.0-2.4 "
+         "when@2.7-2.9 the@2.9-3.0 queen@3.0-3.3 slept@3.3-3.7",
+         {{0.0, 0.5}, {2.4, 2.7}, {3.7, 4.0}},
+         {{}, {}}},
+        {"a short opener with no pause after it",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.25 when@2.25-2.45 "
+         "the@2.45-2.55 queen@2.55-2.85 slept@2.85-3.25",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.25, 3.6}},
+         {{}, {{Kind::added_before, "when", {}, 2.0, 2.45}}}},
+        {"a first word heard a little after the onset",
+         two_scenes,
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 when@2.1-2.3 the@2.3-2.4 "
+         "queen@2.4-2.7 slept@2.7-3.1",
+         {{0.0, 0.5}, {1.7, 2.0}, {3.1, 3.4}},
+         {{}, {}}},
+        {"a phrase added after misheard last words",
+         "The king rode slowly home.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 ?@1.3-2.9 when@3.3-3.5 the@3.5-3.6 "
+         "queen@3.6-3.9 slept@3.9-4.3",
+         {{0.0, 0.5}, {2.9, 3.3}, {4.3, 4.6}},
+         {{{Kind::added_after, "home", {}, 1.3, 2.9}}, {}}},
+        {"last words misheard at their reading time",
+         "The king rode slowly home.\nWhen the queen slept.",
+         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 ?@1.3-2.2 when@2.6-2.8 the@2.8-2.9 "
+         "queen@2.9-3.2 slept@3.2-3.6",
+         {{0.0, 0.5}, {2.2, 2.6}, {3.6, 4.0}},
+         {{}, {}}},
         {"a phrase added after the last word",
          two_scenes,
          "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@1.9-2.6 when@3.0-3.2 "

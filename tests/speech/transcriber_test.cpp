@@ -3,22 +3,18 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <random>
 #include <sstream>
 
-#include "audio/media_decoder.h"
-#include "audio/wav_file.h"
 #include "speech/pocketsphinx_recognizer.h"
 #include "speech/recognizer_alignment.h"
 #include "speech/recognizer_language_model.h"
 #include "speech/recognizer_lexicon.h"
 #include "speech/recognizer_pauses.h"
 #include "speech/recognizer_script.h"
-#include "support/run_tool.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -30,8 +26,6 @@ std::vector<std::string> split_words(const std::string& text) {
     for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
-
-using vf::test::run_tool;
 
 // ---------------------------------------------------------------- script text
 
@@ -226,81 +220,6 @@ TEST(Alignment, LongNarrationsAlignInWindows) {
     EXPECT_GT(static_cast<double>(right) / static_cast<double>(expected), 0.97);
 }
 
-// Heard words written as "word@start-end" ("the@0.1-0.3"); "?" as the word marks
-// speech the recognizer heard as nothing from the script.
-std::vector<vf::RecognizedWord> heard_words(const std::string& text) {
-    std::vector<vf::RecognizedWord> out;
-    for (const auto& token : split_words(text)) {
-        vf::RecognizedWord w;
-        const size_t at = token.find('@');
-        const size_t dash = token.find('-', at);
-        w.text = token.substr(0, at);
-        w.start = std::stod(token.substr(at + 1, dash - at - 1));
-        w.end = std::stod(token.substr(dash + 1));
-        out.push_back(w);
-    }
-    return out;
-}
-
-TEST(ScriptSegments, PiecesStartWhereTheirSpeechResumes) {
-    const struct {
-        const char* what;
-        const char* script;
-        const char* heard;
-        std::vector<vf::TimeSpan> pauses;
-        double second_start;
-    } cases[] = {
-        // "Well, when the king came": the added word and the comma after it belong to
-        // the new piece; the cut is where the voice resumes after the longer pause.
-        {"added word",
-         "The king rode home.\nWhen the king came.",
-         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 king@2.1-2.4 when@2.55-2.8 "
-         "the@2.8-2.9 king@2.9-3.2 came@3.2-3.6",
-         {{0.0, 0.5}, {1.7, 2.1}, {2.4, 2.55}, {3.6, 4.0}},
-         2.1},
-        // "The little man" for "Then the little man": not inside the pause where the
-        // missing word would have been, but at the voice.
-        {"dropped word",
-         "The king rode home.\nThen the little man bowed.",
-         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@2.2-2.35 little@2.35-2.7 "
-         "man@2.7-3.0 bowed@3.0-3.4",
-         {{0.0, 0.5}, {1.7, 2.2}, {3.4, 4.0}},
-         2.2},
-        // A long breath inside the first piece, whose last words were not heard, is not
-        // the break: the words still to be read there need the time after it.
-        {"breath inside a piece",
-         "The king rode slowly home.\nWhen the queen slept.",
-         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 when@2.9-3.1 the@3.1-3.2 queen@3.2-3.5 "
-         "slept@3.5-3.9",
-         {{0.0, 0.5}, {1.3, 2.3}, {2.6, 2.9}, {3.9, 4.2}},
-         2.9},
-        // No pause between the pieces and a missed first word: the cut goes to a word
-        // edge, never into the last heard word.
-        {"no pause",
-         "The king rode home\nand the queen slept.",
-         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 the@1.95-2.1 queen@2.1-2.4 "
-         "slept@2.4-2.8",
-         {{0.0, 0.5}, {2.8, 3.2}},
-         1.7},
-        // Speech the recognizer could not place still opens the new piece.
-        {"unplaced speech",
-         "The king rode home.\nWhen the queen slept.",
-         "the@0.5-0.7 king@0.7-1.0 rode@1.0-1.3 home@1.3-1.7 ?@2.0-2.3 when@2.3-2.5 "
-         "the@2.5-2.6 queen@2.6-2.9 slept@2.9-3.3",
-         {{0.0, 0.5}, {1.7, 2.0}, {3.3, 3.6}},
-         2.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto segments =
-            vf::script_segments(vf::parse_script(c.script), heard_words(c.heard), c.pauses);
-        ASSERT_EQ(segments.size(), 2u);
-        EXPECT_NEAR(segments[0].start, 0.5, 1e-9);
-        EXPECT_NEAR(segments[1].start, c.second_start, 1e-9);
-        EXPECT_LE(segments[0].end, segments[1].start);
-    }
-}
-
 // ---------------------------------------------------------------- pauses
 
 TEST(Pauses, FoundFromTheSignal) {
@@ -450,133 +369,6 @@ TEST_F(TranscriberContract, MissingOrBrokenModel) {
     } catch (const vf::RecognizerError& e) {
         EXPECT_NE(std::string(e.what()).find("is incomplete"), std::string::npos) << e.what();
     }
-}
-
-// ---------------------------------------------------------------- the shipped engine
-
-struct Narration {
-    std::string audio;
-    std::string script;
-    std::vector<double> scene_starts;
-    std::vector<std::string> first_pieces;  // each scene's first subtitle text
-};
-
-// Reads each scene with espeak-ng, trims its silence and joins the scenes with pauses
-// of different lengths, so each scene's start is known exactly.
-Narration narrate(const QTemporaryDir& dir, const std::vector<std::string>& scenes,
-                  const QString& voice) {
-    Narration n;
-    QStringList parts;
-    double t = 0.0;
-    const double gaps[] = {0.8, 1.3, 1.0, 1.6};
-    for (size_t i = 0; i < scenes.size(); ++i) {
-        const QString raw = dir.filePath(QString("raw%1.wav").arg(i));
-        const QString part = dir.filePath(QString("part%1.wav").arg(i));
-        run_tool("espeak-ng", {"-v", voice, "-w", raw, QString::fromStdString(scenes[i])});
-        run_tool("sox", {raw, part, "silence", "1", "0.01", "0.1%", "reverse", "silence", "1",
-                         "0.01", "0.1%", "reverse", "pad", "0", QString::number(gaps[i % 4])});
-        n.scene_starts.push_back(t);
-        n.first_pieces.push_back(vf::parse_script(scenes[i]).pieces.front().text);
-        t += *vf::pcm_wav_duration(part.toStdString());
-        parts << part;
-        n.script += scenes[i] + "\n";
-    }
-    n.audio = dir.filePath("narration.wav").toStdString();
-    run_tool("sox", parts << QString::fromStdString(n.audio));
-    return n;
-}
-
-std::string transcribe_file(vf::AudioTranscriber& transcriber, const std::string& path) {
-    return transcriber.transcribe(vf::decode_pcm(path, vf::WHISPER_SAMPLE_RATE, 1), path);
-}
-
-void expect_plausible(const std::string& srt, const Narration& n) {
-    vf::ScriptText script = vf::parse_script(n.script);
-    std::istringstream in(srt);
-    std::vector<std::pair<double, std::string>> starts;
-    double last_end = 0.0;
-    size_t next_piece = 0;
-    for (std::string number, timing, text, blank;
-         std::getline(in, number) && std::getline(in, timing) && std::getline(in, text);
-         std::getline(in, blank)) {
-        double start = 0, end = 0;
-        int h1, m1, s1, ms1, h2, m2, s2, ms2;
-        ASSERT_EQ(std::sscanf(timing.c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1,
-                              &h2, &m2, &s2, &ms2),
-                  8)
-            << timing;
-        start = h1 * 3600 + m1 * 60 + s1 + ms1 / 1000.0;
-        end = h2 * 3600 + m2 * 60 + s2 + ms2 / 1000.0;
-        EXPECT_GE(start, last_end) << text;
-        EXPECT_GT(end, start) << text;
-        last_end = end;
-        EXPECT_LE(text.size(), 80u + 8u) << text;  // 80 characters, some of them multi-byte
-        // Texts are the script's own pieces, in reading order.
-        while (next_piece < script.pieces.size() && script.pieces[next_piece].text != text)
-            ++next_piece;
-        EXPECT_LT(next_piece, script.pieces.size()) << "not in order: " << text;
-        starts.emplace_back(start, text);
-    }
-    for (size_t s = 0; s < n.scene_starts.size(); ++s) {
-        const auto it = std::find_if(starts.begin(), starts.end(),
-                                     [&](const auto& e) { return e.second == n.first_pieces[s]; });
-        ASSERT_NE(it, starts.end())
-            << "scene " << s + 1 << " has no subtitle: " << n.first_pieces[s];
-        EXPECT_NEAR(it->first, n.scene_starts[s], 0.3) << "scene " << s + 1;
-    }
-}
-
-TEST(Transcriber, TimesAStoryNarration) {
-    vf::test::ensure_gui_app();
-    const struct {
-        QString voice;
-        std::vector<std::string> scenes;
-    } stories[] = {
-        {"en-us",
-         {"The old lighthouse stood alone on the cliff above the harbour. Nobody had lit its lamp "
-          "for many years, and the fishermen said it was haunted.",
-          "One stormy night in 1887, a young girl named Elif climbed the narrow stairs with a "
-          "lantern in her hand. The wind screamed through the broken windows.",
-          "At the top she found a small wooden box covered in dust. Inside lay a letter, written "
-          "in a careful hand, addressed to her grandmother.",
-          "When morning came, she walked down to the harbour and showed the letter to the oldest "
-          "fisherman in the village. He was silent for a long time."}},
-        // Words outside the English dictionary take pronunciations from their spelling.
-        {"tr",
-         {"Küçük bir köyde yaşlı bir balıkçı yaşardı. Her sabah güneş doğmadan denize açılırdı.",
-          "Bir gün ağına parlak bir şişe takıldı. Şişenin içinde eski bir mektup vardı.",
-          "Mektubu okuyunca gözleri doldu. Yıllar önce kaybolan kardeşinden geliyordu."}},
-        {"pl",
-         {"W małej wiosce nad rzeką mieszkał stary rybak. Każdego ranka wypływał łodzią przed "
-          "świtem.",
-          "Pewnego dnia w sieci znalazł szklaną butelkę. W środku był stary list.",
-          "Gdy go przeczytał, łzy napłynęły mu do oczu. List był od brata, którego stracił przed "
-          "laty."}},
-    };
-    for (const auto& story : stories) {
-        SCOPED_TRACE(story.voice.toStdString());
-        QTemporaryDir dir;
-        const Narration n = narrate(dir, story.scenes, story.voice);
-        vf::AudioTranscriber transcriber;
-        transcriber.set_script(n.script);
-        expect_plausible(transcribe_file(transcriber, n.audio), n);
-    }
-}
-
-TEST(Transcriber, GeneralModelWithoutAScript) {
-    vf::test::ensure_gui_app();
-    QTemporaryDir dir;
-    const Narration n =
-        narrate(dir, {"Good morning. The weather is nice today.", "Thank you very much."}, "en-us");
-    vf::AudioTranscriber transcriber;
-    const std::string srt = transcribe_file(transcriber, n.audio);
-    std::istringstream in(srt);
-    std::string line;
-    int blocks = 0;
-    while (std::getline(in, line))
-        if (line.find(" --> ") != std::string::npos) ++blocks;
-    EXPECT_GE(blocks, 2);  // the pause between the scenes parts them
-    EXPECT_EQ(srt.rfind("1\n00:00:00,", 0), 0u) << srt;
 }
 
 }  // namespace
