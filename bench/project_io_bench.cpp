@@ -128,16 +128,20 @@ double milliseconds_since(std::clock_t processor_start) {
     return 1000.0 * static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
 }
 
-// The child's side: one load, then its processor and wall time on one line.
+// The child's side: one load, then its processor and wall time on one line, and the
+// processor time to drop the project again (in neither figure).
 int load_once(const char* path) {
     const std::clock_t processor_start = std::clock();
     const auto wall_start = std::chrono::steady_clock::now();
-    const vf::Project project = vf::ProjectRepository().load(path);
+    std::optional<vf::Project> project = vf::ProjectRepository().load(path);
     const double processor_ms = milliseconds_since(processor_start);
     const std::chrono::duration<double, std::milli> wall =
         std::chrono::steady_clock::now() - wall_start;
-    std::printf("loaded %zu clips: processor %.3f ms, wall %.3f ms\n",
-                project.timeline.clips.size(), processor_ms, wall.count());
+    const std::size_t clips = project->timeline.clips.size();
+    const std::clock_t drop_start = std::clock();
+    project.reset();
+    std::printf("loaded %zu clips: processor %.3f ms, wall %.3f ms; dropped in %.3f ms\n", clips,
+                processor_ms, wall.count(), milliseconds_since(drop_start));
     return 0;
 }
 
@@ -152,7 +156,8 @@ void BM_LoadBenchmarkProjectInFreshProcess(benchmark::State& state) {
     static BenchmarkFile f;
     static const bool saved = (vf::ProjectRepository().save(f.project, f.path), true);
     benchmark::DoNotOptimize(saved);
-    static const QRegularExpression figures("processor ([0-9.]+) ms, wall ([0-9.]+) ms");
+    static const QRegularExpression figures(
+        "processor ([0-9.]+) ms, wall ([0-9.]+) ms; dropped in ([0-9.]+) ms");
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -163,6 +168,7 @@ void BM_LoadBenchmarkProjectInFreshProcess(benchmark::State& state) {
         if (!m.hasMatch()) throw std::runtime_error("no figures from the loading process");
         state.SetIterationTime(m.captured(1).toDouble() / 1000.0);
         state.counters["wall_ms"] = m.captured(2).toDouble();
+        state.counters["drop_ms"] = m.captured(3).toDouble();
     }
 }
 
