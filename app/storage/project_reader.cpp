@@ -16,6 +16,9 @@ namespace vf {
 
 namespace {
 
+// No written record of any list is shorter: a scene with empty text is over 80 bytes.
+constexpr std::size_t SMALLEST_RECORD_BYTES = 64;
+
 // Thrown at the first departure from the written form; caught once, at the top.
 struct NotWritten {};
 
@@ -94,7 +97,7 @@ public:
     // so their room is taken once. A written record opens with a bracket alone on its
     // line at the list's indentation, and the ones after the first follow the previous
     // record's "},"; text holds no line break of its own. Only a hint: a file laid out
-    // otherwise just counts wrong.
+    // otherwise just counts wrong, and never more records than its size could hold.
     std::size_t records_ahead(std::size_t indent) const {
         std::size_t count = 1;
         for (std::size_t at = text_.find('{', pos_ + 1); at != std::string_view::npos;
@@ -107,7 +110,7 @@ public:
             if (text_[line_break - 1] != ',') break;
             ++count;
         }
-        return count;
+        return std::min(count, (text_.size() - pos_) / SMALLEST_RECORD_BYTES);
     }
     std::optional<std::string> text_or_null() {
         if (literal("null")) return std::nullopt;
