@@ -1,17 +1,23 @@
 #include "storage/project_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "platform/fresh_memory.h"
 #include "storage/utf8_check.h"
 #include "utils/text.h"
 
 namespace vf {
 
 namespace {
+
+// No written record of any list is shorter: a scene with empty text is over 80 bytes.
+constexpr std::size_t SMALLEST_RECORD_BYTES = 64;
 
 // Thrown at the first departure from the written form; caught once, at the top.
 struct NotWritten {};
@@ -86,6 +92,25 @@ public:
         }
         if ((seen & 0x80) != 0 && !valid_utf8(out)) throw NotWritten{};
         return out;
+    }
+    // The records of a list whose first record starts here, counted before reading them
+    // so their room is taken once. A written record opens with a bracket alone on its
+    // line at the list's indentation, and the ones after the first follow the previous
+    // record's "},"; text holds no line break of its own. Only a hint: a file laid out
+    // otherwise just counts wrong, and never more records than its size could hold.
+    std::size_t records_ahead(std::size_t indent) const {
+        std::size_t count = 1;
+        for (std::size_t at = text_.find('{', pos_ + 1); at != std::string_view::npos;
+             at = text_.find('{', at + 1)) {
+            const std::size_t line_break = at - indent - 1;
+            if (at < pos_ + indent + 2 || text_[line_break] != '\n' ||
+                text_.substr(line_break + 1, indent).find_first_not_of(' ') !=
+                    std::string_view::npos)
+                continue;
+            if (text_[line_break - 1] != ',') break;
+            ++count;
+        }
+        return std::min(count, (text_.size() - pos_) / SMALLEST_RECORD_BYTES);
     }
     std::optional<std::string> text_or_null() {
         if (literal("null")) return std::nullopt;
@@ -298,11 +323,27 @@ Clip read_clip(Cursor& in) {
     return c;
 }
 
+// The indentation of the records of the project's lists and of the timeline's clips.
+constexpr std::size_t LIST_INDENT = 4;
+constexpr std::size_t CLIP_INDENT = 6;
+
+// The room is taken once and mapped in ahead, in large pages where the system allows:
+// grown record by record, a long list is copied several times and every page of each copy
+// is mapped in on its first touch. A hand-made file could claim more records than it
+// holds, but no more than its size allows, as the document reader would.
+template <typename Record>
+void make_room(std::vector<Record>& records, const Cursor& in, std::size_t indent) {
+    records.reserve(in.records_ahead(indent));
+    platform::prepare_for_filling(records.data(), records.capacity() * sizeof(Record));
+}
+
 template <typename Record, std::size_t N>
-std::vector<Record> read_list(Cursor& in, const char (&name)[N], Record (*read)(Cursor&)) {
+std::vector<Record> read_list(Cursor& in, const char (&name)[N], Record (*read)(Cursor&),
+                              std::size_t indent) {
     std::vector<Record> out;
     in.key(name);
     if (in.opens_nonempty('[', ']')) {
+        make_room(out, in, indent);
         do out.push_back(read(in));
         while (in.more(']'));
     }
@@ -335,7 +376,7 @@ void read_rest(Cursor& in, Project& p) {
     }
     in.expect(',');
     in.key("timeline"), in.expect('{');
-    p.timeline.clips = read_list<Clip>(in, "clips", read_clip);
+    p.timeline.clips = read_list<Clip>(in, "clips", read_clip, CLIP_INDENT);
     in.key("duration"), p.timeline.duration = in.real();
     in.expect('}'), in.expect(',');
     in.key("view"), in.expect('{');
@@ -361,9 +402,9 @@ Project read_project(Cursor& in) {
     p.paths = read_paths(in);
     in.key("audio_duration"), p.audio_duration = in.real(), in.expect(',');
     if (!(p.audio_duration >= 0.0)) throw NotWritten{};
-    p.scenes = read_list<Scene>(in, "story", read_scene);
-    p.subtitles = read_list<Subtitle>(in, "subtitles", read_subtitle);
-    p.matches = read_list<MatchResult>(in, "matches", read_match);
+    p.scenes = read_list<Scene>(in, "story", read_scene, LIST_INDENT);
+    p.subtitles = read_list<Subtitle>(in, "subtitles", read_subtitle, LIST_INDENT);
+    p.matches = read_list<MatchResult>(in, "matches", read_match, LIST_INDENT);
     read_rest(in, p);
     if (!in.at_end()) throw NotWritten{};
     return p;

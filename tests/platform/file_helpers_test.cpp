@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/file_access.h"
 #include "platform/file_map.h"
 #include "platform/file_open.h"
 #include "platform/file_rename.h"
 #include "platform/file_sync.h"
+#include "platform/fresh_memory.h"
 #include "platform/hidden_folder.h"
 #include "platform/system_encoding.h"
 #include "platform/utf8_path.h"
@@ -97,6 +99,18 @@ TEST(MappedFile, SeesTheBytesOrSaysItCannot) {
     for (const fs::path& unmappable :
          {dir.path() / "missing", dir.path() / "empty.json", dir.path()})
         EXPECT_FALSE(MappedFile(unmappable).mapped()) << unmappable;
+}
+
+// Mapping memory in ahead must leave what it holds as it was, also across large pages.
+TEST(FreshMemory, PreparingKeepsTheContents) {
+    std::vector<unsigned char> bytes(5u << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    prepare_for_filling(bytes.data() + 3, bytes.size() - 5);
+    prepare_for_filling(nullptr, 0);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        changed += bytes[i] != static_cast<unsigned char>(i * 7 + 1);
+    EXPECT_EQ(changed, 0u);
 }
 
 TEST(RenameNoReplace, MovesIntoAFreeNameAndNeverOverwrites) {

@@ -63,6 +63,24 @@ TEST(ProjectReader, ReadsWrittenFilesAsTheGeneralReaderDoes) {
     }
 }
 
+// Each list's room is counted from the file before its records are read: a count one short
+// would double the list's memory, one too many would waste it.
+TEST(ProjectReader, ReadsEachListIntoRoomForExactlyItsRecords) {
+    Project after_empty;
+    // Text that reads like a record's opening once unescaped, and a list after an empty one.
+    after_empty.scenes = {{1, "},\n    {\n{", "{.png", "{"}, {2, "{ }", "", ""}};
+    after_empty.matches = {MatchResult{}, MatchResult{}, MatchResult{}};
+    after_empty.timeline.clips = {Clip{}};
+    for (const Project& p : {written_project(), Project{}, after_empty}) {
+        const std::optional<Project> quick = read_written_project(project_file_text(p));
+        ASSERT_TRUE(quick.has_value());
+        EXPECT_EQ(quick->scenes.capacity(), p.scenes.size());
+        EXPECT_EQ(quick->subtitles.capacity(), p.subtitles.size());
+        EXPECT_EQ(quick->matches.capacity(), p.matches.size());
+        EXPECT_EQ(quick->timeline.clips.capacity(), p.timeline.clips.size());
+    }
+}
+
 // Text the general reader treats with care is declined, never read differently.
 TEST(ProjectReader, DeclinesWhatOnlyTheGeneralReaderKnows) {
     const std::string written = project_file_text(written_project());
