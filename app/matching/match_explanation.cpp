@@ -38,12 +38,22 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+std::vector<SceneCandidates::Text> texts_of(const std::vector<Scene>& scenes) {
+    std::vector<SceneCandidates::Text> texts;
+    texts.reserve(scenes.size());
+    for (const Scene& scene : scenes) texts.push_back({scene.number, scene.normalized});
+    return texts;
+}
+
 }  // namespace
 
-SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes) {
+SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes)
+    : SceneCandidates(texts_of(scenes)) {}
+
+SceneCandidates::SceneCandidates(const std::vector<Text>& scenes) {
     numbers_.reserve(scenes.size());
     texts_.reserve(scenes.size());
-    for (const Scene& scene : scenes) {
+    for (const Text& scene : scenes) {
         if (scene.normalized.empty()) continue;
         numbers_.push_back(scene.number);
         texts_.emplace_back(decode_utf8(scene.normalized));

@@ -55,7 +55,13 @@ inline constexpr size_t EXPLAINED_RUNNERS_UP = 2;
 // than the scoring itself. Valid while the scene list it was made from is unchanged.
 class SceneCandidates {
 public:
+    // A scene as the candidates read it: its number and its normalized text.
+    struct Text {
+        int number = 0;
+        std::string_view normalized;
+    };
     explicit SceneCandidates(const std::vector<Scene>& scenes);
+    explicit SceneCandidates(const std::vector<Text>& scenes);
     SceneCandidates(const SceneCandidates&) = delete;
     SceneCandidates& operator=(const SceneCandidates&) = delete;
 

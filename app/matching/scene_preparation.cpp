@@ -2,29 +2,27 @@
 
 namespace vf {
 
-namespace {
-
-// Only what the candidates read: the number and the normalized text.
-std::vector<Scene> texts_of(const std::vector<Scene>& scenes) {
-    std::vector<Scene> out;
-    out.reserve(scenes.size());
+ScenePreparation::ScenePreparation(const std::vector<Scene>& scenes,
+                                   std::unique_ptr<SceneCandidates> retired, QObject* parent)
+    : GuardedThread(parent), retired_(std::move(retired)) {
+    size_t size = 0;
+    for (const Scene& scene : scenes) size += scene.normalized.size();
+    texts_.reserve(size);
+    for (const Scene& scene : scenes) texts_ += scene.normalized;
+    scenes_.reserve(scenes.size());
+    size_t start = 0;
     for (const Scene& scene : scenes) {
-        Scene copy;
-        copy.number = scene.number;
-        copy.normalized = scene.normalized;
-        out.push_back(std::move(copy));
+        const size_t length = scene.normalized.size();
+        scenes_.push_back({scene.number, std::string_view(texts_).substr(start, length)});
+        start += length;
     }
-    return out;
 }
 
-}  // namespace
-
-ScenePreparation::ScenePreparation(const std::vector<Scene>& scenes, QObject* parent)
-    : GuardedThread(parent), scenes_(texts_of(scenes)) {}
-
 void ScenePreparation::guarded_run() {
+    retired_.reset();
     prepared_ = std::make_unique<SceneCandidates>(scenes_);
     scenes_ = {};
+    texts_ = {};
 }
 
 std::unique_ptr<SceneCandidates> ScenePreparation::take() {

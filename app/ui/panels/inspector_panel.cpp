@@ -157,7 +157,6 @@ void InspectorPanel::set_project(const Project* project) {
     project_ = project;
     ++project_generation_;
     explained_.reset();
-    candidates_.reset();
     if (project_) scene_candidates();
     review_.update(project_);
     model_->set_project(project);
@@ -278,7 +277,7 @@ const SceneCandidates* InspectorPanel::scene_candidates() {
 
 void InspectorPanel::start_preparation() {
     preparing_of_ = scene_list_id();
-    preparing_ = new ScenePreparation(project_->scenes, this);
+    preparing_ = new ScenePreparation(project_->scenes, std::move(candidates_), this);
     connect(preparing_, &QThread::finished, this, &InspectorPanel::on_scenes_prepared);
     preparing_->start(QThread::LowPriority);
 }
