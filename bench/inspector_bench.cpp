@@ -36,7 +36,8 @@ std::vector<std::string> vocabulary(std::mt19937& rng) {
     return words;
 }
 
-// Scene n has twenty words; its two subtitles speak its first and second half.
+// Scene n has twenty words; its two subtitles speak its first and second half, over its
+// clip on the timeline.
 Project long_project(int subtitles, int scenes) {
     std::mt19937 rng(7);
     const std::vector<std::string> vocab = vocabulary(rng);
@@ -54,6 +55,12 @@ Project long_project(int subtitles, int scenes) {
         text += " " + std::to_string(n);
         scene_words.push_back(words);
         p.scenes.push_back({n, text, std::to_string(n) + ".png", normalize_text(text)});
+        Clip clip;
+        clip.scene = n;
+        clip.image = p.scenes.back().image;
+        clip.start = (n - 1) * 4.0;
+        clip.end = clip.start + 4.0;
+        p.timeline.clips.push_back(clip);
     }
     for (int i = 0; i < subtitles; ++i) {
         const auto& words = scene_words[static_cast<size_t>(i / 2 % scenes)];
@@ -137,17 +144,26 @@ void BM_InspectorRefreshAfterEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectorRefreshAfterEdit)->Unit(benchmark::kMillisecond);
 
-// A clip edit (a drag, a picture swap): what rows show may change, no match record does.
-// Timed without a text filter and with one, which also reads the rows' picture names.
+// A clip edit (here a picture swap, in turn on clips all along the story): what rows show
+// may change, no match record does. Timed without a text filter and with one, which also
+// reads the rows' picture names.
 void BM_InspectorRefreshAfterClipEdit(benchmark::State& state) {
-    Panel p;
-    if (state.range(0)) {
-        p.panel.text_filter()->setText("png");
-        QApplication::processEvents();
-    }
+    Project project = big();
+    SceneMatcher matcher;
+    InspectorPanel panel;
+    panel.resize(1400, 320);
+    panel.show();
+    panel.set_matcher(&matcher);
+    panel.set_project(&project);
+    if (state.range(0)) panel.text_filter()->setText("png");
+    QApplication::processEvents();
+    size_t clip = 0;
     for (auto _ : state) {
-        p.panel.refresh_clips();
+        std::string& image = project.timeline.clips[clip].image;
+        image = image == "swapped.png" ? project.scenes[clip].image : "swapped.png";
+        panel.refresh_clips();
         QApplication::processEvents();
+        clip = (clip + 7919) % project.timeline.clips.size();
     }
 }
 BENCHMARK(BM_InspectorRefreshAfterClipEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,11 @@ void Needle::assign(std::u32string_view s) {
         if (room[c + 1] == 0) room[c + 1] = NEVER;
 }
 
-PreparedQuery::PreparedQuery(std::u32string_view s) : text(s), words(s) {
+PreparedQuery::PreparedQuery(std::u32string_view s)
+    : text(s),
+      words(s),
+      text_pairs(char_pair_hashes(s)),
+      joined_pairs(char_pair_hashes(words.joined())) {
     joined.assign(words.joined());
 }
 
@@ -97,10 +101,13 @@ double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff
 }
 
 double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
-                                bool no_shared_word) {
+                                bool no_shared_word, const CharPairSet* b_joined_pairs) {
     if (cutoff > 100.0) return 0.0;
     if (!no_shared_word && share_a_word(a.words, b)) return 100.0;
-    const double first = partial_ratio_with(a.joined, b.joined(), cutoff);
+    const bool possible =
+        !b_joined_pairs || partial_may_reach(a.joined_pairs, a.joined.text.size(), *b_joined_pairs,
+                                             b.joined().size(), cutoff);
+    const double first = possible ? partial_ratio_with(a.joined, b.joined(), cutoff) : 0.0;
     // Without repeated words the differences are exactly the sorted joins just scored.
     if (!a.words.has_repeats() && !b.has_repeats()) return first;
     const double second = partial_ratio_plain(join_difference(a.words, b),
@@ -142,7 +149,8 @@ double wratio_with(const PreparedQuery& a, const PreparedChoice& b, double cutof
     const double c1 = std::max(cutoff, end) / scale;
     end = std::max(end, partial_at(a, b, c1, hint) * scale);
     const double c2 = std::max(c1, end) / 0.95;
-    return std::max(end, partial_token_ratio_with(a, b.words, c2, no_shared_word) * 0.95 * scale);
+    return std::max(end, partial_token_ratio_with(a, b.words, c2, no_shared_word, &b.joined_pairs) *
+                             0.95 * scale);
 }
 
 }  // namespace vf::fuzz::detail

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "matching/char_pairs.h"
 #include "matching/fuzz_tokens.h"
 #include "matching/pattern_masks.h"
 
@@ -30,18 +31,25 @@ struct PreparedQuery {
     Needle text;
     WordList words;
     Needle joined;  // the sorted join of the words
+    // The pairs of neighbouring code points of `text` and of `joined`, for partial_may_reach.
+    std::vector<uint32_t> text_pairs;
+    std::vector<uint32_t> joined_pairs;
 
     PreparedQuery() = default;
     explicit PreparedQuery(std::u32string_view s);
 };
 
-// What the other side needs: its code points and its sorted words.
+// What the other side needs: its code points, its sorted words and the pairs of
+// neighbouring code points both hold.
 struct PreparedChoice {
     std::u32string text;
     WordList words;
+    CharPairSet pairs;
+    CharPairSet joined_pairs;  // of words.joined()
 
     PreparedChoice() = default;
-    explicit PreparedChoice(std::u32string_view s) : text(s), words(s) {}
+    explicit PreparedChoice(std::u32string_view s)
+        : text(s), words(s), pairs(s), joined_pairs(words.joined()) {}
 };
 
 double ratio_with(const PatternMasks& a, std::u32string_view b, double cutoff);
@@ -54,8 +62,10 @@ double token_set_ratio_with(const WordList& a, const WordList& b, double cutoff,
                             bool no_shared_word = false);
 double token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
                         bool no_shared_word = false);
+// `b_joined_pairs`, when given, holds the pairs of b.joined().
 double partial_token_ratio_with(const PreparedQuery& a, const WordList& b, double cutoff,
-                                bool no_shared_word = false);
+                                bool no_shared_word = false,
+                                const CharPairSet* b_joined_pairs = nullptr);
 // What a caller already knows: partial_ratio_with(a.text, b.text, cutoff) gave `value`.
 struct PartialHint {
     double cutoff = 0.0;

@@ -38,16 +38,31 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+std::vector<SceneCandidates::Text> texts_of(const std::vector<Scene>& scenes) {
+    std::vector<SceneCandidates::Text> texts;
+    texts.reserve(scenes.size());
+    for (const Scene& scene : scenes) texts.push_back({scene.number, scene.normalized});
+    return texts;
+}
+
 }  // namespace
 
-SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes) {
-    for (const Scene& scene : scenes) {
+SceneCandidates::SceneCandidates(const std::vector<Scene>& scenes)
+    : SceneCandidates(texts_of(scenes)) {}
+
+SceneCandidates::SceneCandidates(const std::vector<Text>& scenes) {
+    numbers_.reserve(scenes.size());
+    texts_.reserve(scenes.size());
+    for (const Text& scene : scenes) {
         if (scene.normalized.empty()) continue;
-        const size_t candidate = numbers_.size();
         numbers_.push_back(scene.number);
-        const fuzz::PreparedText& text = texts_.emplace_back(decode_utf8(scene.normalized));
-        for (size_t k = 0; k < text.words.distinct_count(); ++k)
-            by_word_[std::u32string(text.words.distinct_word(k))].push_back(candidate);
+        texts_.emplace_back(decode_utf8(scene.normalized));
+    }
+    by_word_.reserve(texts_.size() * 2);
+    for (size_t candidate = 0; candidate < texts_.size(); ++candidate) {
+        const WordList& words = texts_[candidate].words;
+        for (size_t k = 0; k < words.distinct_count(); ++k)
+            by_word_[words.distinct_word(k)].push_back(candidate);
     }
 }
 
@@ -55,7 +70,7 @@ const std::vector<size_t>* SceneCandidates::with_word(const std::string& word) c
     return with_word(decode_utf8(word));
 }
 
-const std::vector<size_t>* SceneCandidates::with_word(const std::u32string& word) const {
+const std::vector<size_t>* SceneCandidates::with_word(std::u32string_view word) const {
     const auto it = by_word_.find(word);
     return it == by_word_.end() ? nullptr : &it->second;
 }
@@ -76,7 +91,7 @@ SearchOrder search_order(const WordList& words, const SceneCandidates& candidate
     SearchOrder order;
     order.candidates.reserve(candidates.size());
     for (size_t k = 0; k < words.distinct_count(); ++k) {
-        const auto* list = candidates.with_word(std::u32string(words.distinct_word(k)));
+        const auto* list = candidates.with_word(words.distinct_word(k));
         if (!list) continue;
         for (size_t c : *list)
             if (shared[c]++ == 0) order.candidates.push_back(c);
@@ -149,10 +164,10 @@ MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subt
     return explain_match(matcher, subtitle, scenes, SceneCandidates(scenes), match, runners_up);
 }
 
-MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
-                               const std::vector<Scene>& scenes, const SceneCandidates& candidates,
-                               const MatchResult* match, size_t runners_up) {
+MatchExplanation explain_match_pending(const SceneMatcher& matcher, const Subtitle& subtitle,
+                                       const std::vector<Scene>& scenes, const MatchResult* match) {
     MatchExplanation out;
+    out.runners_up_pending = true;
     const bool holds = match && (match->matched || match->manual);
     const Scene* scene = holds ? scene_numbered(scenes, match->scene_number) : nullptr;
     if (scene) {
@@ -165,6 +180,14 @@ MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subt
         out.best_text_scene = match->scene_number;
         out.dropped_out_of_order = match->scores.contains("pruned_nonmonotonic");
     }
+    return out;
+}
+
+MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
+                               const std::vector<Scene>& scenes, const SceneCandidates& candidates,
+                               const MatchResult* match, size_t runners_up) {
+    MatchExplanation out = explain_match_pending(matcher, subtitle, scenes, match);
+    out.runners_up_pending = false;
     out.runners_up = best_scenes(subtitle.normalized, candidates, out.scene_number, runners_up);
     for (RunnerUp& other : out.runners_up)
         if (const Scene* s = scene_numbered(scenes, other.scene_number))

@@ -37,6 +37,8 @@ struct MatchExplanation {
     bool dropped_out_of_order = false;
     // The best other scenes, best first, earliest scene on equal scores.
     std::vector<RunnerUp> runners_up;
+    // The runners-up are still to be searched for (the scenes are being prepared).
+    bool runners_up_pending = false;
 };
 
 // A byte range of an original (not normalized) text.
@@ -53,7 +55,15 @@ inline constexpr size_t EXPLAINED_RUNNERS_UP = 2;
 // than the scoring itself. Valid while the scene list it was made from is unchanged.
 class SceneCandidates {
 public:
+    // A scene as the candidates read it: its number and its normalized text.
+    struct Text {
+        int number = 0;
+        std::string_view normalized;
+    };
     explicit SceneCandidates(const std::vector<Scene>& scenes);
+    explicit SceneCandidates(const std::vector<Text>& scenes);
+    SceneCandidates(const SceneCandidates&) = delete;
+    SceneCandidates& operator=(const SceneCandidates&) = delete;
 
     size_t size() const { return numbers_.size(); }
     int number(size_t candidate) const { return numbers_[candidate]; }
@@ -61,14 +71,15 @@ public:
     // Candidates whose text has that normalized word, in scene order.
     const std::vector<size_t>* with_word(const std::string& word) const;
     // The same for a word as the scorers split it.
-    const std::vector<size_t>* with_word(const std::u32string& word) const;
+    const std::vector<size_t>* with_word(std::u32string_view word) const;
 
 private:
     std::vector<int> numbers_;
+    // Never reallocated once filled: the index below points into its words.
     std::vector<fuzz::PreparedText> texts_;
     // By the scorers' own words, so that a scene listed under none of a subtitle's words
     // is known to share no word with it.
-    std::unordered_map<std::u32string, std::vector<size_t>> by_word_;
+    std::unordered_map<std::u32string_view, std::vector<size_t>> by_word_;
 };
 
 // The explanation of one subtitle and its match record (none counts as unmatched). Only a
@@ -82,6 +93,10 @@ MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subt
 MatchExplanation explain_match(const SceneMatcher& matcher, const Subtitle& subtitle,
                                const std::vector<Scene>& scenes, const SceneCandidates& candidates,
                                const MatchResult* match, size_t runners_up = EXPLAINED_RUNNERS_UP);
+// Everything but the runners-up, which are marked pending: what can be shown at once while
+// the scenes are still being prepared.
+MatchExplanation explain_match_pending(const SceneMatcher& matcher, const Subtitle& subtitle,
+                                       const std::vector<Scene>& scenes, const MatchResult* match);
 
 // The best `count` scenes for a normalized subtitle text, skipping scenes numbered
 // `excluded`; scenes without normalized text never compete, nor do scores of 0.

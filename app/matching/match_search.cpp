@@ -92,8 +92,14 @@ std::optional<double> composite_reaching(const PreparedQuery& q, const PreparedT
                                          double target, bool no_shared_word) {
     const double need_p = target / 0.90;
     const double need_s = target / 0.95;
-    const fd::PartialHint hint{need_p - 0.05,
-                               fd::partial_ratio_with(q.text, scene.text, need_p - 0.05)};
+    // Most scenes are far from containing the subtitle: their pairs of neighbouring
+    // characters tell so before any alignment is tried.
+    const double partial_cutoff = need_p - 0.05;
+    const bool partial_possible = partial_may_reach(q.text_pairs, q.text.text.size(), scene.pairs,
+                                                    scene.text.size(), partial_cutoff);
+    const fd::PartialHint hint{
+        partial_cutoff,
+        partial_possible ? fd::partial_ratio_with(q.text, scene.text, partial_cutoff) : 0.0};
     const double p = hint.value;
     const double s = fd::token_set_ratio_with(q.words, scene.words, need_s - 0.03, no_shared_word);
     const double w = fd::wratio_with(q, scene, target - 0.03, &hint, no_shared_word);

@@ -39,6 +39,54 @@ const Clip* clip_showing(const std::vector<Clip>& clips, const Subtitle& subtitl
     return clip_covering(clips, subtitle.start);
 }
 
+namespace {
+
+// clip_covering from the answer to the previous time: a few steps for a time close to it,
+// a search otherwise. `after` is the position of the first clip starting past the time.
+class CoveringCursor {
+public:
+    explicit CoveringCursor(const std::vector<Clip>& clips) : clips_(clips) {}
+
+    const Clip* at(double seconds) {
+        constexpr size_t NEAR_STEPS = 4;
+        size_t steps = 0;
+        while (after_ < clips_.size() && !(seconds < clips_[after_].start) && steps++ < NEAR_STEPS)
+            ++after_;
+        while (after_ > 0 && seconds < clips_[after_ - 1].start && steps++ < NEAR_STEPS) --after_;
+        if (steps > NEAR_STEPS || !settled(seconds))
+            after_ = static_cast<size_t>(
+                std::upper_bound(clips_.begin(), clips_.end(), seconds,
+                                 [](double t, const Clip& clip) { return t < clip.start; }) -
+                clips_.begin());
+        if (after_ == 0) return nullptr;
+        const Clip& clip = clips_[after_ - 1];
+        return seconds < clip.end ? &clip : nullptr;
+    }
+
+private:
+    bool settled(double seconds) const {
+        return (after_ == clips_.size() || seconds < clips_[after_].start) &&
+               (after_ == 0 || !(seconds < clips_[after_ - 1].start));
+    }
+
+    const std::vector<Clip>& clips_;
+    size_t after_ = 0;
+};
+
+}  // namespace
+
+std::vector<const Clip*> clips_showing(const std::vector<Clip>& clips,
+                                       const std::vector<Subtitle>& subtitles) {
+    std::vector<const Clip*> shown;
+    shown.reserve(subtitles.size());
+    CoveringCursor middle(clips), start(clips);
+    for (const Subtitle& subtitle : subtitles) {
+        const Clip* clip = middle.at((subtitle.start + subtitle.end) / 2);
+        shown.push_back(clip ? clip : start.at(subtitle.start));
+    }
+    return shown;
+}
+
 QString timeline_status_line(double seconds, int fps, const TimelineModel* model,
                              const std::vector<Subtitle>& subtitles,
                              const std::vector<double>& starts) {

@@ -16,6 +16,10 @@ const Subtitle* subtitle_at(const std::vector<Subtitle>& subtitles,
 // The clip the timeline shows for a subtitle, among clips sorted by start: the one covering
 // the subtitle's middle, else the one covering its start; null when neither is covered.
 const Clip* clip_showing(const std::vector<Clip>& clips, const Subtitle& subtitle);
+// The same for every subtitle at once: subtitles in time order cost a step each rather
+// than two searches.
+std::vector<const Clip*> clips_showing(const std::vector<Clip>& clips,
+                                       const std::vector<Subtitle>& subtitles);
 
 // "0:00:12.500   Frame 375   Scene 3 (03.png)   “text”": the parts joined by three
 // spaces; the scene and subtitle only when one covers the time, a subtitle longer than 60

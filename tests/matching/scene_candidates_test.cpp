@@ -72,6 +72,41 @@ TEST(SceneCandidates, ClosestScenesEqualScoringEverySceneInFull) {
     }
 }
 
+// A long story of invented words, as the benchmark's: most scenes share no word with a
+// subtitle and are far from holding it, so the shortcuts that skip scoring them decide
+// nearly every scene.
+TEST(SceneCandidates, ClosestScenesOfALongStoryEqualScoringEverySceneInFull) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::vector<std::string> vocabulary(300);
+    for (std::string& w : vocabulary)
+        for (int k = 3 + static_cast<int>(rng() % 7); k > 0; --k)
+            w += static_cast<char>(letter(rng));
+    std::vector<Scene> scenes;
+    for (int n = 1; n <= 400; ++n) {
+        std::string text;
+        for (int k = 0; k < 20; ++k) text += (k ? " " : "") + vocabulary[rng() % vocabulary.size()];
+        scenes.push_back({n, text, "", normalize_text(text + " " + std::to_string(n))});
+    }
+    const SceneMatcher matcher;
+    const SceneCandidates candidates(scenes);
+    for (int trial = 0; trial < 40; ++trial) {
+        const Scene& source = scenes[rng() % scenes.size()];
+        const size_t cut = source.normalized.find(' ', source.normalized.size() / 2);
+        const std::string subtitle =
+            trial % 2 ? source.normalized.substr(0, cut) : source.normalized.substr(cut + 1);
+        const std::optional<int> excluded =
+            trial % 3 ? std::optional<int>(source.number) : std::nullopt;
+        const auto expected = scored_in_full(matcher, subtitle, scenes, excluded, 2);
+        const auto found = best_scenes(subtitle, candidates, excluded, 2);
+        ASSERT_EQ(found.size(), expected.size()) << subtitle;
+        for (size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].scene_number, expected[k].scene_number) << subtitle << " #" << k;
+            EXPECT_EQ(found[k].score, expected[k].score) << subtitle << " #" << k;
+        }
+    }
+}
+
 // Told that two texts share no word, the composite skips comparing their word lists and
 // must come to the same answer at every target: texts of near and far lengths (both ways
 // WRatio goes), repeated words, letters beyond ASCII.

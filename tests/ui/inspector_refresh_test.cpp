@@ -5,7 +5,11 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
 
+#include "matching/match_explanation.h"
+#include "matching/scene_matcher.h"
 #include "models/project.h"
 #include "ui/panels/inspector_panel.h"
 #include "ui/panels/match_table_model.h"
@@ -97,11 +101,25 @@ TEST(InspectorRefresh, AClipsNewPictureMovesItsRowsThroughTheTextFilter) {
     const QAbstractItemModel* shown = panel.table()->model();
     panel.text_filter()->setText("lighthouse");
     ASSERT_EQ(shown->rowCount(), 0);
+    ChangedRows changed(
+        qobject_cast<QSortFilterProxyModel*>(panel.table()->model())->sourceModel());
 
+    // Only the rows under the changed clip are filtered again.
     project.timeline.clips[1].image = "lighthouse.png";  // under subtitles 2 and 3
     panel.refresh_clips();
     EXPECT_EQ(shown->rowCount(), 2);
+    EXPECT_EQ(changed.ranges, (std::vector<std::pair<int, int>>{{2, 3}}));
     project.timeline.clips[1].image = "2.png";
+    panel.refresh_clips();
+    EXPECT_EQ(shown->rowCount(), 0);
+    // A drag that moves the cut under subtitle 3 to the clip of subtitles 4 and 5.
+    project.timeline.clips[1].end = 6.5;
+    project.timeline.clips[2].start = 6.5;
+    project.timeline.clips[2].image = "lighthouse at dusk.png";
+    panel.refresh_clips();
+    EXPECT_EQ(changed.ranges.back(), (std::pair<int, int>{3, 5}));
+    EXPECT_EQ(shown->rowCount(), 3);
+    project.timeline.clips[2].image = "3.png";
     panel.refresh_clips();
     EXPECT_EQ(shown->rowCount(), 0);
 
@@ -111,6 +129,47 @@ TEST(InspectorRefresh, AClipsNewPictureMovesItsRowsThroughTheTextFilter) {
     panel.refresh_clips();
     ASSERT_EQ(shown->rowCount(), 6);
     EXPECT_EQ(shown->index(4, MatchTableModel::Image).data().toString(), "storm.png");
+}
+
+// A long story's scenes are prepared on a worker thread after the project arrives: a row
+// explained before that shows its match at once and its runners-up as pending, then fills
+// them in by itself.
+TEST(InspectorRefresh, ALongStorysRunnersUpFillInOnceItsScenesArePrepared) {
+    test::ensure_widget_app();
+    const std::vector<std::string> words = {"keeper", "lamp", "storm", "boat", "black", "water",
+                                            "stair",  "bell", "gull",  "rope", "tide",  "mist"};
+    Project project;
+    for (int n = 1; n <= 800; ++n) {
+        std::string text;
+        for (int k = 0; k < 6; ++k)
+            text += (k ? " " : "") + words[(n * 7 + k * k * n) % words.size()];
+        project.scenes.push_back({n, text, "", text + " " + std::to_string(n)});
+    }
+    project.subtitles.push_back(
+        {0, 0.0, 2.0, "the keeper and the lamp", "the keeper and the lamp"});
+    MatchResult match;
+    match.subtitle_index = 0;
+    match.scene_number = 5;
+    match.score = 80.0;
+    match.matched = true;
+    project.matches.push_back(match);
+    const SceneMatcher matcher;
+    const MatchExplanation expected =
+        explain_match(matcher, project.subtitles[0], project.scenes, &match);
+    ASSERT_FALSE(expected.runners_up.empty());
+
+    InspectorPanel panel;
+    panel.set_matcher(&matcher);
+    panel.set_project(&project);
+    ASSERT_TRUE(panel.select_row(0));
+    const QString pending = panel.explanation()->toPlainText();
+    EXPECT_TRUE(pending.contains("Scene 5")) << pending.toStdString();
+    EXPECT_TRUE(pending.contains(QString::fromUtf8("Runners-up: …"))) << pending.toStdString();
+
+    const QString filled =
+        "Runners-up: Scene " + QString::number(expected.runners_up[0].scene_number);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.explanation()->toPlainText().contains(filled), 20000);
+    EXPECT_FALSE(panel.explanation()->toPlainText().contains(QString::fromUtf8("…")));
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ QString verdict(const MatchExplanation& e) {
 }
 
 QString runners_up_html(const MatchExplanation& e) {
+    if (e.runners_up_pending) return QString::fromUtf8("…");
     QStringList others;
     for (const RunnerUp& r : e.runners_up)
         others << scene_label(r.scene_number) + "&nbsp;" +

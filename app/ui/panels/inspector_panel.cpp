@@ -10,10 +10,12 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "i18n/i18n.h"
 #include "matching/match_explanation.h"
 #include "matching/scene_matcher.h"
+#include "matching/scene_preparation.h"
 #include "models/project.h"
 #include "timeline/timeline_status.h"
 #include "ui/panels/explanation_html.h"
@@ -21,6 +23,14 @@
 #include "ui/panels/scene_chooser_dialog.h"
 
 namespace vf {
+
+namespace {
+
+// Up to this many scenes are prepared on the spot: a few milliseconds, less than a thread
+// would take to report back.
+constexpr size_t PREPARED_AT_ONCE = 500;
+
+}  // namespace
 
 void MatchFilterProxy::set_filters(const QString& status, const QString& text) {
     status_ = status;
@@ -44,10 +54,10 @@ bool MatchFilterProxy::filterAcceptsRow(int source_row, const QModelIndex& paren
     const auto cell = [&](int column) {
         return model->index(source_row, column, parent).data().toString().toLower();
     };
-    // The subtitle texts are lowered once per project, not on every keystroke.
+    // Both texts are kept lowered, not lowered again on every keystroke.
     if (matches)
         return matches->lowered_text(source_row).contains(text_) ||
-               matches->image_text(source_row).toLower().contains(text_);
+               matches->lowered_image(source_row).contains(text_);
     return cell(MatchTableModel::Text).contains(text_) ||
            cell(MatchTableModel::Image).contains(text_);
 }
@@ -125,7 +135,9 @@ InspectorPanel::InspectorPanel(QWidget* parent) : QWidget(parent) {
     update_count();
 }
 
-InspectorPanel::~InspectorPanel() = default;
+InspectorPanel::~InspectorPanel() {
+    if (preparing_) preparing_->wait();
+}
 
 void InspectorPanel::set_matcher(const SceneMatcher* matcher) {
     matcher_ = matcher;
@@ -143,8 +155,9 @@ void InspectorPanel::set_close_runner_ups(CloseRunnerUps close) {
 
 void InspectorPanel::set_project(const Project* project) {
     project_ = project;
+    ++project_generation_;
     explained_.reset();
-    candidates_.reset();
+    if (project_) scene_candidates();
     review_.update(project_);
     model_->set_project(project);
     update_count();
@@ -170,12 +183,11 @@ void InspectorPanel::refresh_subtitle(int subtitle_index) {
 void InspectorPanel::refresh_clips() {
     if (!project_) return;
     // Which rows pass the status filter and the queue depend on the match records alone;
-    // only the text filter also reads a clip's picture name. Without it, nothing but what
-    // the visible rows draw can have changed.
-    if (proxy_->text_filter_empty())
-        table_->viewport()->update();
-    else
-        model_->refresh_rows();
+    // only the text filter also reads a clip's picture name, so with it on the rows whose
+    // picture changed are filtered again. Otherwise only what the visible rows draw can
+    // have changed.
+    model_->refresh_pictures(!proxy_->text_filter_empty());
+    table_->viewport()->update();
     on_current_changed();
 }
 
@@ -236,22 +248,57 @@ void InspectorPanel::show_explanation() {
         return;
     }
     const Subtitle& subtitle = project_->subtitles[*row];
+    const SceneCandidates* candidates = scene_candidates();
     const MatchExplanation e =
-        explain_match(*matcher_, subtitle, project_->scenes, scene_candidates(), match);
+        candidates ? explain_match(*matcher_, subtitle, project_->scenes, *candidates, match)
+                   : explain_match_pending(*matcher_, subtitle, project_->scenes, match);
     const Scene* scene = e.scene_number ? project_->scene_by_number(*e.scene_number) : nullptr;
     explanation_->setHtml(
         explanation_html(subtitle, scene, e, review_.reason_at(*row), explained_->timeline_scene));
 }
 
-const SceneCandidates& InspectorPanel::scene_candidates() {
-    const std::vector<Scene>& scenes = project_->scenes;
-    // Scenes change only with a new project or a build, both of which replace the list.
-    if (!candidates_ || candidates_of_ != scenes.data() || candidates_count_ != scenes.size()) {
-        candidates_ = std::make_unique<SceneCandidates>(scenes);
-        candidates_of_ = scenes.data();
-        candidates_count_ = scenes.size();
+InspectorPanel::SceneListId InspectorPanel::scene_list_id() const {
+    return {project_generation_, project_->scenes.data(), project_->scenes.size()};
+}
+
+const SceneCandidates* InspectorPanel::scene_candidates() {
+    const SceneListId current = scene_list_id();
+    if (candidates_ && candidates_of_ == current) return candidates_.get();
+    if (current.size <= PREPARED_AT_ONCE) {
+        candidates_ = std::make_unique<SceneCandidates>(project_->scenes);
+        candidates_of_ = current;
+        return candidates_.get();
     }
-    return *candidates_;
+    // One preparation at a time: one made for scenes since replaced is followed by another
+    // when it reports.
+    if (!preparing_) start_preparation();
+    return nullptr;
+}
+
+void InspectorPanel::start_preparation() {
+    preparing_of_ = scene_list_id();
+    preparing_ = new ScenePreparation(project_->scenes, std::move(candidates_), this);
+    connect(preparing_, &QThread::finished, this, &InspectorPanel::on_scenes_prepared);
+    preparing_->start(QThread::LowPriority);
+}
+
+void InspectorPanel::on_scenes_prepared() {
+    if (!preparing_) return;
+    // The thread has reported; waiting lets it leave its last frame before it is deleted.
+    preparing_->wait();
+    const std::unique_ptr<ScenePreparation> done(std::exchange(preparing_, nullptr));
+    if (!project_) return;
+    if (preparing_of_ == scene_list_id()) {
+        candidates_ = done->take();
+        // A worker that failed (it reported why) is not tried again in a loop.
+        if (!candidates_) candidates_ = std::make_unique<SceneCandidates>(project_->scenes);
+        candidates_of_ = preparing_of_;
+    } else {
+        scene_candidates();  // prepares the scenes that replaced them
+    }
+    // The explanation shown with its runners-up pending gets them now.
+    explained_.reset();
+    show_explanation();
 }
 
 void InspectorPanel::apply_filters() {

@@ -22,6 +22,7 @@ namespace vf {
 class MatchTableModel;
 class SceneCandidates;
 class SceneMatcher;
+class ScenePreparation;
 
 // The status filter's word for the subtitles of the review queue.
 inline constexpr const char* REVIEW_FILTER = "REVIEW";
@@ -97,7 +98,10 @@ private:
     void update_review();
     void after_refresh();
     void show_explanation();
-    const SceneCandidates& scene_candidates();
+    // The prepared scenes of the project, or null while a worker thread prepares them.
+    const SceneCandidates* scene_candidates();
+    void start_preparation();
+    void on_scenes_prepared();
 
     const Project* project_ = nullptr;
     MatchTableModel* model_ = nullptr;
@@ -122,10 +126,21 @@ private:
         bool operator==(const ExplainedKey&) const = default;
     };
     std::optional<ExplainedKey> explained_;
-    // The project's scenes prepared for the explanations, made on the first one.
+    // The project's scenes prepared for the explanations: a short story's at once, a long
+    // one's on a worker thread as soon as the project arrives. Scenes change only with a
+    // new project or a build, both of which replace the list.
+    struct SceneListId {
+        unsigned project = 0;  // counts set_project calls
+        const Scene* data = nullptr;
+        size_t size = 0;
+        bool operator==(const SceneListId&) const = default;
+    };
+    SceneListId scene_list_id() const;
+    unsigned project_generation_ = 0;
     std::unique_ptr<SceneCandidates> candidates_;
-    const Scene* candidates_of_ = nullptr;
-    size_t candidates_count_ = 0;
+    SceneListId candidates_of_;
+    ScenePreparation* preparing_ = nullptr;
+    SceneListId preparing_of_;
 };
 
 }  // namespace vf

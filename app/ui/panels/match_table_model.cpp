@@ -19,6 +19,10 @@ QColor status_colour(const std::string& status) {
 
 const QString DASH = QString::fromUtf8("—");
 
+QString image_label(const Clip* shown) {
+    return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
+}
+
 }  // namespace
 
 void MatchTableModel::set_project(const Project* project) {
@@ -27,6 +31,9 @@ void MatchTableModel::set_project(const Project* project) {
     scene_text_.clear();
     row_of_subtitle_.clear();
     lowered_.clear();
+    pictures_.clear();
+    lowered_pictures_.clear();
+    pictures_current_ = false;
     if (project_) {
         for (const Scene& scene : project_->scenes)
             scene_text_.try_emplace(scene.number, &scene.text);
@@ -83,11 +90,51 @@ const QString& MatchTableModel::lowered_text(int row) const {
                : none;
 }
 
+std::vector<int> MatchTableModel::read_pictures() const {
+    std::vector<int> changed;
+    const std::vector<const Clip*> shown =
+        clips_showing(project_->timeline.clips, project_->subtitles);
+    const bool first = pictures_.size() != shown.size();
+    if (first) {
+        pictures_.assign(shown.size(), std::string());
+        lowered_pictures_.assign(shown.size(), QString());
+    }
+    for (size_t row = 0; row < shown.size(); ++row) {
+        const std::string& name = shown[row] ? shown[row]->image : std::string();
+        if (!first && name == pictures_[row]) continue;
+        pictures_[row] = name;
+        lowered_pictures_[row] = image_label(shown[row]).toLower();
+        if (!first) changed.push_back(static_cast<int>(row));
+    }
+    pictures_current_ = true;
+    return changed;
+}
+
+void MatchTableModel::refresh_pictures(bool now) {
+    if (!project_) return;
+    pictures_current_ = false;
+    if (!now || pictures_.empty()) return;
+    const std::vector<int> changed = read_pictures();
+    // Neighbouring rows are announced as one range.
+    for (size_t k = 0; k < changed.size();) {
+        size_t last = k;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1) ++last;
+        emit dataChanged(index(changed[k], 0), index(changed[last], ColumnCount - 1));
+        k = last + 1;
+    }
+}
+
+const QString& MatchTableModel::lowered_image(int row) const {
+    static const QString none;
+    if (!project_ || row < 0 || row >= rowCount()) return none;
+    if (!pictures_current_) read_pictures();
+    return lowered_pictures_[static_cast<size_t>(row)];
+}
+
 QString MatchTableModel::image_text(int row) const {
     if (!project_ || row < 0 || row >= rowCount()) return {};
-    const Clip* shown =
-        clip_showing(project_->timeline.clips, project_->subtitles[static_cast<size_t>(row)]);
-    return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;
+    return image_label(
+        clip_showing(project_->timeline.clips, project_->subtitles[static_cast<size_t>(row)]));
 }
 
 int MatchTableModel::rowCount(const QModelIndex& parent) const {

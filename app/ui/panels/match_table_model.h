@@ -3,6 +3,7 @@
 // lists, so edits recolour rows in place without rebuilding them.
 #include <QAbstractTableModel>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -39,9 +40,15 @@ public:
     // The row's subtitle text in lower case, for the text filter: made once per project
     // on first use, as subtitle texts never change under the inspector.
     const QString& lowered_text(int row) const;
-    // What the row's image column shows: read by the text filter on every row, so without
-    // the match lookup the other columns need.
+    // What the row's image column shows.
     QString image_text(int row) const;
+    // The same in lower case, for the text filter: kept for every row and read again in one
+    // pass after clip edits.
+    const QString& lowered_image(int row) const;
+    // After clip edits: reads the picture under every row again and announces the rows
+    // whose picture changed, so that a filter re-reads those alone. With `now` false the
+    // pass waits for the next reader and nothing is announced.
+    void refresh_pictures(bool now);
 
 private:
     const MatchResult* match_for(int subtitle_index) const;
@@ -53,6 +60,13 @@ private:
     size_t indexed_matches_ = 0;
     std::unordered_map<int, int> row_of_subtitle_;
     mutable std::vector<QString> lowered_;
+    // Per row: the name of the picture shown (empty for none) and the filter's text of it.
+    // Both are read again together, after a clip edit, when `pictures_current_` is false.
+    // Returns the rows whose picture changed.
+    std::vector<int> read_pictures() const;
+    mutable std::vector<std::string> pictures_;
+    mutable std::vector<QString> lowered_pictures_;
+    mutable bool pictures_current_ = false;
 };
 
 }  // namespace vf
