@@ -36,12 +36,6 @@ std::string joined(const ScriptText& script, size_t from, size_t to) {
     return out;
 }
 
-double letters(const ScriptText& script, size_t from, size_t to) {
-    double n = 0.0;
-    for (size_t k = from; k < to; ++k) n += static_cast<double>(script.words[k].size()) + 1.0;
-    return n;
-}
-
 // The piece whose text a segment carries, searching on from `from`.
 std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segment, size_t from) {
     for (size_t p = from; p < script.pieces.size(); ++p)
@@ -97,7 +91,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         // Speech between two placed words beyond what the script words between them take.
         const auto unexplained = [&](size_t a, size_t b) {
             return speech_in(pauses, time_of(a).end, time_of(b).start) -
-                   pace * letters(script, a + 1, b);
+                   pace * reading_length(script, a + 1, b);
         };
         // Words missing between two placed words were dropped only if neither of those
         // has unexplained speech on its far side: such speech is most likely the missing
@@ -125,8 +119,9 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                     found.push_back({added, anchor, {}, from, time_of(to_word).end});
                 else
                     found.push_back({added, anchor, {}, time_of(from_word - 1).start, to});
-            } else if (speech < std::min(EDGE_ROUGHNESS, DROPPED_SHARE * pace *
-                                                             letters(script, from_word, to_word)) &&
+            } else if (speech < std::min(EDGE_ROUGHNESS,
+                                         DROPPED_SHARE * pace *
+                                             reading_length(script, from_word, to_word)) &&
                        held_in_place(from_word, to_word)) {
                 found.push_back(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});
