@@ -1,9 +1,10 @@
 # Unity builds of the program's libraries: CMake compiles their files in batches, each batch
 # one translation unit, so the Qt, JSON and logging headers every file includes are parsed
-# once per batch instead of once per file: the matching library's 14 files then take 46% less
-# compiler CPU. Batches stay small (CMake's default of 8 files) so that changing one file
-# recompiles only its batch. The tests are compiled file by file: that is where work is
-# edited and rebuilt most often. Off by default until the whole suite has run on such a build.
+# once per batch instead of once per file: building the two programs (Release) then takes
+# 582 s of compiler CPU instead of 1273 s. Batches stay small (CMake's default of 8 files)
+# so that changing one file recompiles only its batch. The tests are compiled file by file:
+# that is where work is edited and rebuilt most often. scripts/setup turns it on; a build
+# configured by hand compiles file by file unless asked.
 option(VF_UNITY_BUILD "Compile the program's libraries in batches (see cmake/unity.cmake)" OFF)
 if(NOT VF_UNITY_BUILD)
   return()
