@@ -15,11 +15,6 @@
 namespace vf {
 namespace {
 
-constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
-constexpr std::uint16_t WAVE_FORMAT_FLOAT = 3;
-constexpr std::uint16_t WAVE_FORMAT_ALAW = 6;
-constexpr std::uint16_t WAVE_FORMAT_MULAW = 7;
-constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // A 32-bit size field holding this value means "unknown, up to the end of the file":
 // streaming writers and RF64 files leave it so.
 constexpr std::uint32_t SIZE_UNKNOWN = 0xFFFFFFFF;

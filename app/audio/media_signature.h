@@ -1,7 +1,19 @@
 #pragma once
 // The first bytes by which the sound files this program reads are known, shared by the
 // header check before decoding and by the export's test of what a file really holds.
+#include <cstdint>
 #include <string_view>
+
+namespace vf {
+
+// The WAVE format tags of the sample encodings the program reads and writes.
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr std::uint16_t WAVE_FORMAT_FLOAT = 3;
+inline constexpr std::uint16_t WAVE_FORMAT_ALAW = 6;
+inline constexpr std::uint16_t WAVE_FORMAT_MULAW = 7;
+inline constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+}  // namespace vf
 
 namespace vf::signature {
 

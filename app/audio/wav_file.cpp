@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "audio/media_signature.h"
+
 namespace vf {
 namespace {
 
@@ -31,8 +33,6 @@ std::uint16_t get_u16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
-constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // Largest data chunk whose RIFF size field (36 + data) still fits 32 bits.
 constexpr std::uint64_t MAX_DATA_BYTES = std::numeric_limits<std::uint32_t>::max() - 36u;
 

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const Json& object, const char* key) {
-    const Json* value = json_member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 void add_id(const Json* value, std::unordered_set<std::string>& ids) {
     if (!value) return;
     const std::string id = json_id_text(*value);
@@ -56,12 +51,6 @@ Json new_speed_material(double speed) {
     material["speed"] = speed;
     material["type"] = "speed";
     return material;
-}
-
-fs::path real_path(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(path, ec);
-    return ec ? path.lexically_normal() : real;
 }
 
 // The clone is made of template files, which are outside input: before the documents
@@ -273,7 +262,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
     const bool from_overlay = main_index != proto->track_index;
     main_track_ = main_index;
     const std::unordered_set<std::string> retired = track_ids(tracks[main_index]);
-    const std::string proto_path = text_of(proto->material, "path");
+    const std::string proto_path = member_text(proto->material, "path");
     const bool proto_src_object = [&] {
         const Json* src = json_member(proto->segment, "source_timerange");
         return src && src->is_object();
@@ -312,7 +301,7 @@ void AssetReplacer::replace_image_track(const std::vector<PlannedClip>& clips,
             material["type"] = "video";
             material["has_audio"] = true;
             set_if_present(material, "duration", plan->file_duration_us);
-        } else if (!is_photo_type(text_of(material, "type"))) {
+        } else if (!is_photo_type(member_text(material, "type"))) {
             material["type"] = "photo";
             set_if_present(material, "duration", PHOTO_MATERIAL_DURATION_US);
             set_if_present(material, "has_audio", false);

@@ -8,6 +8,7 @@
 
 #include "capcut/asset_replacer.h"
 #include "capcut/draft_entries.h"
+#include "capcut/draft_layout.h"
 #include "capcut/draft_shapes.h"
 #include "capcut/json_values.h"
 #include "utils/log.h"
@@ -20,17 +21,6 @@ namespace {
 std::int64_t range_value(const Json& range, const char* key) {
     const Json* value = json_member(range, key);
     return value ? json_to_whole(*value).value_or(0) : 0;
-}
-
-std::string text_of(const Json& object, const char* key) {
-    const Json* value = json_member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-// The last component of a path written with either separator.
-std::string file_name_of(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -93,7 +83,8 @@ void AssetReplacer::replace_audio(const std::string& audio_path, std::int64_t au
         report.warning("AR_AUDIO_DUR", "Audio duration unknown; narration was not exported");
         return;
     }
-    const std::string stored = placer_.place(audio_path, text_of(proto->material, "path"), report);
+    const std::string stored =
+        placer_.place(audio_path, member_text(proto->material, "path"), report);
     const std::string id = new_audio_material(*proto, stored, audio_path, audio_duration_us);
     Json segments = Json::array();
     segments.push_back(new_audio_segment(*proto, id, 0, audio_duration_us));
@@ -110,7 +101,7 @@ std::int64_t AssetReplacer::replace_split_audio(const std::map<int, std::string>
                        "Template has no audio clip prototype; split narration was not exported");
         return 0;
     }
-    const std::string proto_path = text_of(proto->material, "path");
+    const std::string proto_path = member_text(proto->material, "path");
     Json segments = Json::array();
     std::vector<std::string> left_out;
     std::int64_t running = 0;
@@ -207,14 +198,14 @@ void AssetReplacer::remove_generated_speech(ValidationReport& report) {
     for (size_t t = 0; t < tracks.size(); ++t) {
         Json& track = tracks[t];
         Json* segments = json_member(track, "segments");
-        if (is_narration_track(t) || text_of(track, "type") != "audio" || !segments ||
+        if (is_narration_track(t) || member_text(track, "type") != "audio" || !segments ||
             !segments->is_array() || segments->empty())
             continue;
         Json kept = Json::array();
         for (Json& segment : *segments) {
             const Json* id = json_member(segment, "material_id");
             const auto material = id ? analyzer_.material_by_id(json_id_text(*id)) : std::nullopt;
-            if (!material || text_of(*material->material, "type") != "text_to_audio") {
+            if (!material || member_text(*material->material, "type") != "text_to_audio") {
                 kept.push_back(std::move(segment));
                 continue;
             }

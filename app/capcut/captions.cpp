@@ -16,11 +16,6 @@
 namespace vf {
 namespace {
 
-std::string text_of(const Json& object, const char* key) {
-    const Json* value = json_member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 // Subtitle markup (<i>, <font ...>, {\an8}) is not shown by CapCut: only the words stay.
 std::string plain_caption(const std::string& text) {
     std::string out;
@@ -93,7 +88,7 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
     Json& tracks = analyzer_.tracks();
     for (int pass = 0; pass < 2 && !proto_track; ++pass) {
         for (size_t t = 0; t < tracks.size() && !proto_track; ++t) {
-            if (text_of(tracks[t], "type") != "text") continue;
+            if (member_text(tracks[t], "type") != "text") continue;
             const Json* flag = json_member(tracks[t], "flag");
             const bool captions_flag = flag && json_to_whole(*flag).value_or(0) == 1;
             if (pass == 0 && !captions_flag) continue;
@@ -119,7 +114,7 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
                        "exported");
         return;
     }
-    const std::string content = text_of(proto_material, "content");
+    const std::string content = member_text(proto_material, "content");
     if (!caption_content(content, "x")) {
         report.warning("AR_CAPTIONS",
                        "The template's text clip is in a format this version cannot write; "
@@ -159,7 +154,7 @@ void AssetReplacer::replace_captions(const std::vector<CaptionSpec>& captions,
         std::unordered_set<std::string> retired;
         for (size_t t = 0; t < tracks.size(); ++t) {
             const Json* flag = json_member(tracks[t], "flag");
-            if (text_of(tracks[t], "type") != "text" || !flag ||
+            if (member_text(tracks[t], "type") != "text" || !flag ||
                 json_to_whole(*flag).value_or(0) != 1)
                 continue;
             if (const Json* old = json_member(tracks[t], "segments"); old && old->is_array())

@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const Json& object, const char* key) {
-    const Json* value = json_member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-std::string file_name_of(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::int64_t now_us() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
@@ -38,7 +28,7 @@ std::int64_t now_us() {
 std::string media_kind(const std::string& category, const Json& material) {
     if (category == "audios") return "music";
     if (category != "videos") return "";
-    const std::string type = text_of(material, "type");
+    const std::string type = member_text(material, "type");
     if (is_photo_type(type)) return "photo";
     return type == "video" ? "video" : "";
 }
@@ -122,7 +112,7 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
     std::vector<Used> used;
     std::unordered_map<std::string, bool> present;  // media key of a used path -> listed
     for (const IndexedMaterial& entry : analyzer_.material_index()) {
-        const std::string stored = text_of(*entry.material, "path");
+        const std::string stored = member_text(*entry.material, "path");
         const std::string kind = media_kind(entry.category, *entry.material);
         if (stored.empty() || kind.empty()) continue;
         std::string path = absolute_media_path(stored);
@@ -143,7 +133,8 @@ void AssetReplacer::rebuild_meta_materials(std::int64_t now) {
         if (!group.is_object() || !value || !value->is_array()) continue;
         Json kept = Json::array();
         for (Json& item : *value) {
-            const std::string file = item.is_object() ? text_of(item, "file_Path") : std::string();
+            const std::string file =
+                item.is_object() ? member_text(item, "file_Path") : std::string();
             if (file.empty()) {
                 kept.push_back(std::move(item));
                 continue;

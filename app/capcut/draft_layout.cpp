@@ -35,6 +35,17 @@ fs::path absolute_folder(const fs::path& path) {
     return abs;
 }
 
+fs::path real_path(const fs::path& path) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : real;
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string draft_info_name(const fs::path& folder) {
     for (const char* name : DRAFT_INFO_NAMES)
         if (is_regular(folder / name)) return name;

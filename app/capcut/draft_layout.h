@@ -36,6 +36,13 @@ inline constexpr const char* VIRTUAL_STORE_NAME = "draft_virtual_store.json";
 // Absolute, normalised form of a folder path, without a trailing separator.
 std::filesystem::path absolute_folder(const std::filesystem::path& path);
 
+// The path with its links resolved as far as it exists; its lexical normal form when that
+// fails.
+std::filesystem::path real_path(const std::filesystem::path& path);
+
+// The last component of a stored path, which may be written with either separator.
+std::string file_name_of(const std::string& path);
+
 // The first timeline file name present as a regular file, else "draft_info.json".
 std::string draft_info_name(const std::filesystem::path& folder);
 

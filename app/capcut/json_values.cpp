@@ -36,6 +36,11 @@ std::string json_id_text(const Json& value) {
     }
 }
 
+std::string member_text(const Json& object, const char* key) {
+    const Json* value = json_member(object, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 bool is_nonempty_text(const Json& value) {
     return value.is_string() && !value.get_ref<const std::string&>().empty();
 }

@@ -23,6 +23,9 @@ std::optional<double> json_to_float(const Json& value);
 // decimal, null as "None", booleans as "True"/"False", containers compactly written.
 std::string json_id_text(const Json& value);
 
+// The member's text; empty when it is absent or not text.
+std::string member_text(const Json& object, const char* key);
+
 // True for a non-empty text.
 bool is_nonempty_text(const Json& value);
 

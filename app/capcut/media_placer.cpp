@@ -57,12 +57,6 @@ std::optional<std::string> normalized_folder(const std::string& folder) {
     return out;
 }
 
-fs::path real_path(const fs::path& path) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(path, ec);
-    return ec ? path.lexically_normal() : real;
-}
-
 }  // namespace
 
 void copy_media_file(const fs::path& from, const fs::path& to) {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path real_path(const fs::path& path) {
+fs::path real_absolute_path(const fs::path& path) {
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
     return ec ? path.lexically_normal() : real;
@@ -29,7 +29,7 @@ std::vector<fs::path> project_folders(const ProjectPaths& paths) {
     const auto add = [&](const std::optional<std::string>& path, bool may_be_folder) {
         if (!path || path->empty()) return;
         std::error_code ec;
-        const fs::path real = real_path(*path);
+        const fs::path real = real_absolute_path(*path);
         folders.push_back(may_be_folder && fs::is_directory(real, ec) ? real : real.parent_path());
     };
     add(paths.images_dir, true);
@@ -40,7 +40,7 @@ std::vector<fs::path> project_folders(const ProjectPaths& paths) {
 }
 
 bool inside_any(const fs::path& file, const std::vector<fs::path>& folders) {
-    const fs::path real = real_path(file);
+    const fs::path real = real_absolute_path(file);
     for (const fs::path& folder : folders)
         if (path_below(real.string(), folder.string())) return true;
     return false;

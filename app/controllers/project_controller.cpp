@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Logger log() {
+Logger controller_log() {
     return get_logger("velnor-fenzo.controller");
 }
 
@@ -94,7 +94,7 @@ Statistics ProjectController::compute_stats() const {
     Statistics stats = stats_.current();
 #ifndef NDEBUG
     if (stats != Statistics::compute(*project_))
-        log()->error("Statistics kept after edits differ from a full count");
+        controller_log()->error("Statistics kept after edits differ from a full count");
 #endif
     return stats;
 }
@@ -110,7 +110,7 @@ bool ProjectController::set_input(InputKind kind, const std::string& raw_path) {
     if (kind == KIND_IMAGES) {
         if (fs::is_regular_file(path, ec)) path = fs::path(path).parent_path().string();
         if (!fs::is_directory(path, ec)) {
-            log()->error("Images folder not found: {}", path);
+            controller_log()->error("Images folder not found: {}", path);
             return false;
         }
         project_->paths.images_dir = path;
@@ -118,18 +118,18 @@ bool ProjectController::set_input(InputKind kind, const std::string& raw_path) {
         stats_.reset(project_.get());
     } else if (kind == KIND_AUDIO) {
         if (!fs::is_regular_file(path, ec) && !fs::is_directory(path, ec)) {
-            log()->error("Audio path not found: {}", path);
+            controller_log()->error("Audio path not found: {}", path);
             return false;
         }
         project_->paths.audio = path;
     } else if (kind == KIND_STORY || kind == KIND_SUBTITLE) {
         if (!fs::is_regular_file(path, ec)) {
-            log()->error("File not found: {}", path);
+            controller_log()->error("File not found: {}", path);
             return false;
         }
         (kind == KIND_STORY ? project_->paths.story : project_->paths.subtitle) = path;
     }
-    log()->info("Input set: {} = {}", input_kind_name(kind), path);
+    controller_log()->info("Input set: {} = {}", input_kind_name(kind), path);
     mark_changed_outside_history();
     emit filesChanged();
     return true;
@@ -152,7 +152,7 @@ bool ProjectController::is_building() const {
 
 void ProjectController::build() {
     if (is_building()) {
-        log()->warn("Build already in progress");
+        controller_log()->warn("Build already in progress");
         return;
     }
     const auto missing = missing_inputs();
@@ -198,7 +198,7 @@ bool ProjectController::cancel_build() {
     BuildWorker* worker = worker_;
     worker_ = nullptr;
     worker->cancel();
-    log()->info("Build cancelled");
+    controller_log()->info("Build cancelled");
     emit buildCancelled();
     return true;
 }
@@ -210,7 +210,7 @@ bool ProjectController::shutdown(int timeout_ms) {
     for (BuildWorker* worker : findChildren<BuildWorker*>(Qt::FindDirectChildrenOnly)) {
         worker->cancel();
         if (worker->isRunning() && !worker->wait(timeout_ms)) {
-            log()->warn("Build thread did not stop within {} ms", timeout_ms);
+            controller_log()->warn("Build thread did not stop within {} ms", timeout_ms);
             all_stopped = false;
         }
     }
@@ -219,7 +219,7 @@ bool ProjectController::shutdown(int timeout_ms) {
 
 void ProjectController::on_build_result(int generation, const BuildResult& result) {
     if (generation != generation_) {
-        log()->info("Ignoring result of an abandoned build");
+        controller_log()->info("Ignoring result of an abandoned build");
         return;
     }
     // A rebuild starts a new history: the old commands name clips that are gone.
@@ -264,7 +264,7 @@ void ProjectController::remove_stale_autosaves(const std::string& saved,
     try {
         autosave_->discard_autosave(saved);
     } catch (const std::exception& e) {
-        log()->warn("Could not discard autosave: {}", e.what());
+        controller_log()->warn("Could not discard autosave: {}", e.what());
     }
     std::vector<std::string> candidates{ProjectRepository::autosave_path(saved)};
     candidates.push_back(previous ? ProjectRepository::autosave_path(*previous)
@@ -274,9 +274,9 @@ void ProjectController::remove_stale_autosaves(const std::string& saved,
         if (absolute_text(candidate) == saved_abs) continue;
         std::error_code ec;
         if (fs::remove(candidate, ec)) {
-            log()->info("Removed stale autosave: {}", candidate);
+            controller_log()->info("Removed stale autosave: {}", candidate);
         } else if (ec && ec != std::errc::no_such_file_or_directory) {
-            log()->warn("Could not remove autosave {}: {}", candidate, ec.message());
+            controller_log()->warn("Could not remove autosave {}: {}", candidate, ec.message());
         }
     }
 }
@@ -340,8 +340,8 @@ bool ProjectController::override_match(int subtitle_index, int scene_number) {
     MatchResult* match = project_->match_for_subtitle(subtitle_index);
     const Scene* scene = project_->scene_by_number(scene_number);
     if (!match || !scene) {
-        log()->error("Override failed: subtitle {} or scene {} not found", subtitle_index,
-                     scene_number);
+        controller_log()->error("Override failed: subtitle {} or scene {} not found",
+                                subtitle_index, scene_number);
         return false;
     }
     if (subtitle_index < 0 || static_cast<size_t>(subtitle_index) >= project_->subtitles.size())

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/utf8_path.h"
+
 namespace vf {
 
 namespace fs = std::filesystem;
@@ -18,15 +20,6 @@ namespace {
 
 // How many recently built indexes stay cached.
 constexpr size_t INDEX_CACHE_SIZE = 4;
-
-fs::path to_path(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string from_path(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -116,7 +109,7 @@ size_t char_count(std::string_view text) {
 
 std::string folder_name(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return from_path(to_path(path).filename());
+    return platform::utf8_text(platform::utf8_path(path).filename());
 }
 
 std::string strip_project_suffixes(std::string name) {
@@ -197,10 +190,11 @@ std::optional<InputKind> input_kind_from_name(std::string_view name) {
 
 std::optional<InputKind> classify_path(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(to_path(path), ec)) {
+    if (fs::is_directory(platform::utf8_path(path), ec)) {
         return scan_audios(path).size() > 1 ? KIND_AUDIO : KIND_IMAGES;
     }
-    const std::string extension = file_extension(from_path(to_path(path).filename()));
+    const std::string extension =
+        file_extension(platform::utf8_text(platform::utf8_path(path).filename()));
     if (extension == SUBTITLE_EXTENSION) return KIND_SUBTITLE;
     if (extension == STORY_EXTENSION) return KIND_STORY;
     if (is_audio_extension(extension)) return KIND_AUDIO;
@@ -211,9 +205,9 @@ std::optional<InputKind> classify_path(const std::string& path) {
 ImageMap scan_images(const std::string& folder) {
     ImageMap images;
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(to_path(folder), ec)) return images;
-    fs::path root = fs::absolute(to_path(folder), ec);
-    if (ec) root = to_path(folder);
+    if (folder.empty() || !fs::is_directory(platform::utf8_path(folder), ec)) return images;
+    fs::path root = fs::absolute(platform::utf8_path(folder), ec);
+    if (ec) root = platform::utf8_path(folder);
     // Level by level, each folder's entries in name order: the first file met under a
     // name is the one nearest the top.
     std::vector<fs::path> level = {root};
@@ -239,9 +233,9 @@ ImageMap scan_images(const std::string& folder) {
                 } else if (!entry.is_regular_file(sec)) {
                     continue;
                 }
-                const std::string name = from_path(entry.path().filename());
+                const std::string name = platform::utf8_text(entry.path().filename());
                 if (is_visual_extension(file_extension(name))) {
-                    images.try_emplace(name, from_path(entry.path()));
+                    images.try_emplace(name, platform::utf8_text(entry.path()));
                 }
             }
         }
@@ -259,16 +253,16 @@ namespace {
 std::vector<std::pair<std::string, std::string>> narration_files_in(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(to_path(path), ec)) return files;
-    fs::path root = fs::absolute(to_path(path), ec);
-    if (ec) root = to_path(path);
+    if (path.empty() || !fs::is_directory(platform::utf8_path(path), ec)) return files;
+    fs::path root = fs::absolute(platform::utf8_path(path), ec);
+    if (ec) root = platform::utf8_path(path);
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         if (!it->is_regular_file(sec)) continue;
-        const std::string name = from_path(it->path().filename());
+        const std::string name = platform::utf8_text(it->path().filename());
         if (!is_audio_extension(file_extension(name))) continue;
         if (lower(name) == COMBINED_NARRATION_NAME) continue;
-        files.emplace_back(name, from_path(it->path()));
+        files.emplace_back(name, platform::utf8_text(it->path()));
     }
     if (ec) return {};
     std::sort(files.begin(), files.end());
@@ -280,9 +274,10 @@ std::vector<std::pair<std::string, std::string>> narration_files_in(const std::s
 std::optional<std::string> single_narration_file(const std::string& path) {
     std::error_code ec;
     if (path.empty()) return std::nullopt;
-    if (!fs::is_directory(to_path(path), ec)) return path;
-    const fs::path combined = to_path(path) / to_path(std::string(COMBINED_NARRATION_NAME));
-    if (fs::is_regular_file(combined, ec)) return from_path(combined);
+    if (!fs::is_directory(platform::utf8_path(path), ec)) return path;
+    const fs::path combined =
+        platform::utf8_path(path) / platform::utf8_path(std::string(COMBINED_NARRATION_NAME));
+    if (fs::is_regular_file(combined, ec)) return platform::utf8_text(combined);
     const auto files = narration_files_in(path);
     if (files.size() == 1) return files.front().second;
     return std::nullopt;
@@ -380,7 +375,7 @@ std::optional<std::string> ImageIndex::lookup(const std::string& name) {
 bool ImageIndex::exists(const std::string& path) {
     if (auto it = exists_memo_.find(path); it != exists_memo_.end()) return it->second;
     std::error_code ec;
-    const bool found = fs::exists(to_path(path), ec) && !ec;
+    const bool found = fs::exists(platform::utf8_path(path), ec) && !ec;
     exists_memo_.emplace(path, found);
     return found;
 }
@@ -418,20 +413,20 @@ std::string project_display_name(const std::optional<std::string>& project_path,
                                  const std::optional<std::string>& images_dir,
                                  const std::optional<std::string>& audio_path) {
     if (present(project_path)) {
-        const std::string name =
-            trim_blanks(strip_project_suffixes(from_path(to_path(*project_path).filename())));
+        const std::string name = trim_blanks(strip_project_suffixes(
+            platform::utf8_text(platform::utf8_path(*project_path).filename())));
         if (!name.empty()) return name;
     }
     std::optional<std::string> folder;
     if (present(story_path)) {
-        folder = from_path(to_path(*story_path).parent_path());
+        folder = platform::utf8_text(platform::utf8_path(*story_path).parent_path());
     } else if (present(images_dir)) {
         folder = *images_dir;
     } else if (present(audio_path)) {
         std::error_code ec;
-        folder = fs::is_directory(to_path(*audio_path), ec)
+        folder = fs::is_directory(platform::utf8_path(*audio_path), ec)
                      ? *audio_path
-                     : from_path(to_path(*audio_path).parent_path());
+                     : platform::utf8_text(platform::utf8_path(*audio_path).parent_path());
     }
     if (folder) {
         const std::string name = folder_name(*folder);

@@ -9,15 +9,12 @@
 #include <system_error>
 
 #include "images/image_discovery.h"
+#include "platform/utf8_path.h"
 
 namespace vf {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path to_path(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 int round_half_even(double value) {
     return static_cast<int>(std::nearbyint(value));  // default rounding mode: ties to even
@@ -47,7 +44,7 @@ QImage adoptable(QImage image) {
 std::optional<FileKey> file_key(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::error_code ec;
-    const fs::path native = to_path(path);
+    const fs::path native = platform::utf8_path(path);
     const auto status = fs::status(native, ec);
     if (ec || !fs::is_regular_file(status)) return std::nullopt;
     const auto size = fs::file_size(native, ec);

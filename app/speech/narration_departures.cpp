@@ -51,12 +51,6 @@ std::string joined(const ScriptText& script, size_t from, size_t to) {
     return out;
 }
 
-double letters(const ScriptText& script, size_t from, size_t to) {
-    double n = 0.0;
-    for (size_t k = from; k < to; ++k) n += static_cast<double>(script.words[k].size()) + 1.0;
-    return n;
-}
-
 // The piece whose text a segment carries, searching on from `from`.
 std::optional<size_t> piece_of(const ScriptText& script, const TimedText& segment, size_t from) {
     for (size_t p = from; p < script.pieces.size(); ++p)
@@ -120,18 +114,18 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         // Speech between two placed words beyond what the script words between them take.
         const auto unexplained = [&](size_t a, size_t b) {
             return speech_in(pauses, time_of(a).end, time_of(b).start) -
-                   pace * letters(script, a + 1, b);
+                   pace * reading_length(script, a + 1, b);
         };
         // Speech after placed word k up to `to` beyond what the script words after it to
         // the piece's end take.
         const auto unexplained_tail = [&](size_t k, double to) {
             return speech_in(pauses, time_of(k).end, to) -
-                   pace * letters(script, k + 1, past_range);
+                   pace * reading_length(script, k + 1, past_range);
         };
         // Speech in placed word k's own span beyond its reading time.
         const auto stretched = [&](size_t k) {
             const RecognizedWord& w = time_of(k);
-            return speech_in(pauses, w.start, w.end) - pace * letters(script, k, k + 1);
+            return speech_in(pauses, w.start, w.end) - pace * reading_length(script, k, k + 1);
         };
         // Words missing between two placed words were dropped only if neither of those
         // has unexplained speech on its far side (up to the next placed word, or the
@@ -167,8 +161,9 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
                     found.push_back({added, anchor, {}, from, time_of(to_word).end});
                 else
                     found.push_back({added, anchor, {}, time_of(from_word - 1).start, to});
-            } else if (speech < std::min(EDGE_ROUGHNESS, DROPPED_SHARE * pace *
-                                                             letters(script, from_word, to_word)) &&
+            } else if (speech < std::min(EDGE_ROUGHNESS,
+                                         DROPPED_SHARE * pace *
+                                             reading_length(script, from_word, to_word)) &&
                        held_in_place(from_word, to_word)) {
                 found.push_back(
                     {ScriptDeparture::Kind::dropped, joined(script, from_word, to_word)});

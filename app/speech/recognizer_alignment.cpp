@@ -149,12 +149,6 @@ std::vector<WordTime> time_script_words(const ScriptText& script,
     return times;
 }
 
-double letters(const ScriptText& script, size_t from, size_t to) {
-    double n = 0.0;
-    for (size_t k = from; k < to; ++k) n += static_cast<double>(script.words[k].size()) + 1.0;
-    return n;
-}
-
 }  // namespace
 
 double seconds_per_letter(const ScriptText& script, const std::vector<RecognizedWord>& words,
@@ -366,8 +360,8 @@ std::vector<TimedText> script_segments(const ScriptText& script,
         lead_in.heard_before = heard_before[first];
         lead_in.heard_start = times[*first_anchor].start;
         const size_t tail_from = last_heard_before[first] ? *last_heard_before[first] + 1 : 0;
-        lead_in.tail_need = pace * letters(script, tail_from, first);
-        lead_in.lead_need = pace * letters(script, first, *first_anchor);
+        lead_in.tail_need = pace * reading_length(script, tail_from, first);
+        lead_in.lead_need = pace * reading_length(script, first, *first_anchor);
         lead_in.comma_pause = comma_pause;
         lead_in.opener = OPENER_ALLOWANCE * std::min(1.0, pace / SECONDS_PER_LETTER);
         const double start = piece_start(lead_in, breaks, words);
@@ -375,8 +369,8 @@ std::vector<TimedText> script_segments(const ScriptText& script,
         // Words missed at the end are given a typical reading time, and the end moves to
         // the speech offset nearest that estimate, never past a neighbour's heard word.
         const double heard_end = times[*last_heard].end;
-        const double end_guess =
-            std::min(heard_after[last], heard_end + pace * letters(script, *last_heard + 1, last));
+        const double end_guess = std::min(
+            heard_after[last], heard_end + pace * reading_length(script, *last_heard + 1, last));
         const double end = nearest_edge(
             pauses, false, end_guess, std::max(heard_end - EDGE_SLACK, end_guess - SNAP_TOLERANCE),
             std::min(heard_after[last], end_guess + EDGE_REACH));

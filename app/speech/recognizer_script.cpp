@@ -186,4 +186,10 @@ ScriptText parse_script(const std::string& text_utf8, int max_chars) {
     return script;
 }
 
+double reading_length(const ScriptText& script, size_t from, size_t to) {
+    double n = 0.0;
+    for (size_t k = from; k < to; ++k) n += static_cast<double>(script.words[k].size()) + 1.0;
+    return n;
+}
+
 }  // namespace vf

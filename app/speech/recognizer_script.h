@@ -33,4 +33,8 @@ struct ScriptText {
 // longer than max_chars are cut after clause punctuation, else between words.
 ScriptText parse_script(const std::string& text, int max_chars = MAX_SUBTITLE_CHARS);
 
+// How long words [from, to) take to read, in letters with one space after each word: the
+// unit a narration's pace is measured in.
+double reading_length(const ScriptText& script, size_t from, size_t to);
+
 }  // namespace vf

@@ -5,23 +5,16 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/utf8_path.h"
+
 namespace vf {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path to_path(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string to_text(const fs::path& path) {
-    std::u8string u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 fs::path absolute_normal(const std::string& text) {
-    fs::path path = to_path(text);
+    fs::path path = platform::utf8_path(text);
     std::error_code ec;
     fs::path abs = fs::absolute(path, ec);
     if (ec) abs = path;
@@ -55,8 +48,8 @@ bool same_file(const std::string& a, const std::string& b) {
 std::string register_picked_image(std::map<std::string, std::string>& images,
                                   const std::string& picked_path) {
     const fs::path abs = absolute_normal(picked_path);
-    const std::string abs_text = to_text(abs);
-    const std::string name = to_text(abs.filename());
+    const std::string abs_text = platform::utf8_text(abs);
+    const std::string name = platform::utf8_text(abs.filename());
     if (name.empty()) return name;
 
     auto named = images.find(name);

@@ -8,7 +8,7 @@ namespace vf {
 
 namespace {
 
-constexpr double CHANGE_EPS = 1e-9;
+constexpr double OFFSET_CHANGE_EPS = 1e-9;
 
 // Peak index under a time. The small bias keeps times that are whole multiples of the
 // peak spacing (column 2 at 50 px/s is 0.04 s = peak 4) from truncating one peak low
@@ -94,7 +94,7 @@ double TimelineScale::fit_pps() const {
 
 bool TimelineScale::set_offset(double seconds) {
     const double clamped = std::clamp(seconds, 0.0, max_offset());
-    if (!(std::abs(clamped - offset_) > CHANGE_EPS)) return false;
+    if (!(std::abs(clamped - offset_) > OFFSET_CHANGE_EPS)) return false;
     offset_ = clamped;
     return true;
 }
@@ -110,7 +110,7 @@ bool TimelineScale::set_zoom(double pps) {
 
 bool TimelineScale::set_zoom(double pps, double anchor_x) {
     const double clamped = clamp_pps(pps);
-    if (std::abs(clamped - pps_) < CHANGE_EPS) return false;
+    if (std::abs(clamped - pps_) < OFFSET_CHANGE_EPS) return false;
     const double anchored = x_to_time(anchor_x);
     pps_ = clamped;
     set_offset(anchored - (anchor_x - LABEL_W) / pps_);

@@ -114,8 +114,10 @@ std::string encode_hex(std::string_view bytes) {
     return out;
 }
 
+// The deleter is OpenSSL's own function: a member whose type is file-local would tie this
+// class, which the header declares, to this one file.
 struct Sha256::Impl {
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx{EVP_MD_CTX_new()};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
 };
 
 Sha256::Sha256() : impl_(new Impl) {

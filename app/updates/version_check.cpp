@@ -10,7 +10,7 @@ namespace vf {
 
 namespace {
 
-Logger log() {
+Logger version_check_log() {
     return get_logger("velnor-fenzo.updates");
 }
 
@@ -30,7 +30,8 @@ std::string download_page(const WebJson& manifest, const std::string& key,
         const std::string page = it->get<std::string>();
         if (is_trusted_address(page, settings.allowed_hosts)) return page;
         // The manifest is not signed: a page elsewhere could be anyone's.
-        log()->warn("Refused the download page {}: not https:// on an allowed host", page);
+        version_check_log()->warn("Refused the download page {}: not https:// on an allowed host",
+                                  page);
     }
     auto fallback = settings.default_pages.find(key);
     return fallback == settings.default_pages.end() ? std::string() : fallback->second;
@@ -45,7 +46,8 @@ std::optional<UpdatePackage> verified_package(const WebJson& manifest, const std
     if (entry == packages->end()) return std::nullopt;
     std::optional<UpdatePackage> package = parse_package(*entry, settings.allowed_hosts);
     if (package && !is_signed(version, key, *package, settings)) {
-        log()->warn("Update package for {} {} has a bad signature; ignoring it", key, version);
+        version_check_log()->warn("Update package for {} {} has a bad signature; ignoring it", key,
+                                  version);
         return std::nullopt;
     }
     return package;
@@ -107,13 +109,14 @@ std::optional<UpdateInfo> check_for_update(const UpdateSettings& settings,
                          : http_get_json(settings.manifest_url, MANIFEST_TIMEOUT_S,
                                          https_opener(settings.tls));
     } catch (const HttpError& e) {
-        log()->info("Update check skipped: {}", e.what());
+        version_check_log()->info("Update check skipped: {}", e.what());
         return std::nullopt;
     }
     if (!manifest.is_object()) return std::nullopt;
     const std::string latest = version_text(manifest);
     if (!is_newer(latest, current)) {
-        log()->info("Up to date ({}; latest {})", current, latest.empty() ? "?" : latest);
+        version_check_log()->info("Up to date ({}; latest {})", current,
+                                  latest.empty() ? "?" : latest);
         return std::nullopt;
     }
     const std::string key = platform_key(platform);
@@ -124,8 +127,8 @@ std::optional<UpdateInfo> check_for_update(const UpdateSettings& settings,
     if (notes != manifest.end() && notes->is_string())
         info.notes = trim_text(notes->get<std::string>());
     info.package = verified_package(manifest, key, latest, settings);
-    log()->info("Update available: {} -> {}{}", current, latest,
-                info.package ? " (signed package)" : "");
+    version_check_log()->info("Update available: {} -> {}{}", current, latest,
+                              info.package ? " (signed package)" : "");
     return info;
 }
 

@@ -5,17 +5,12 @@
 
 #include "i18n/i18n.h"
 #include "shell/app_info.h"
+#include "ui/qt_strings.h"
 #include "utils/log.h"
 
 namespace vf {
 
-namespace {
-
-QString tr_text(const char* english) {
-    return t(QString::fromUtf8(english));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void open_web_address(UserPrompts& prompts, QWidget* parent, const QString& url) {
     if (prompts.open_url(url)) return;

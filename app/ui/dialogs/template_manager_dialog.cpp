@@ -27,8 +27,6 @@ namespace vf {
 
 namespace {
 
-const QString DASH = QStringLiteral("—");
-
 QString or_dash(const std::string& text) {
     return text.empty() ? DASH : qs(text);
 }

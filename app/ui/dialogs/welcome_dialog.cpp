@@ -11,6 +11,7 @@
 #include "i18n/i18n.h"
 #include "shell/app_info.h"
 #include "shell/config.h"
+#include "ui/qt_strings.h"
 
 namespace vf {
 
@@ -44,10 +45,6 @@ constexpr ActionButton ACTION_BUTTONS[] = {{"demo", "Open sample project"},
                                            {"story", "Create Story File..."},
                                            {"guide", "User Guide"},
                                            {"video", "Watch the tutorial"}};
-
-QString tr_text(const char* english) {
-    return t(QString::fromUtf8(english));
-}
 
 QFrame* step_card(const Step& step, QWidget* parent) {
     auto* card = new QFrame(parent);

@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "models/project.h"
 #include "timeline/timeline_status.h"
+#include "ui/qt_strings.h"
 #include "utils/time_format.h"
 
 namespace vf {
@@ -16,8 +17,6 @@ QColor status_colour(const std::string& status) {
     if (status == STATUS_MANUAL) return QColor(40, 55, 90);
     return QColor(85, 40, 40);
 }
-
-const QString DASH = QString::fromUtf8("—");
 
 QString image_label(const Clip* shown) {
     return shown && !shown->image.empty() ? QString::fromStdString(shown->image) : DASH;

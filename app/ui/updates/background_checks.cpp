@@ -5,6 +5,7 @@
 
 #include "i18n/i18n.h"
 #include "shell/app_info.h"
+#include "ui/qt_strings.h"
 #include "ui/updates/notification_cards.h"
 #include "updates/installer_launch.h"
 #include "updates/packaged_build.h"
@@ -15,13 +16,7 @@ namespace vf {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QString tr_text(const char* english) {
-    return QString::fromStdString(t(english));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 BackgroundCheckHooks BackgroundCheckHooks::standard(QWidget* window, const UpdateSettings& settings,
                                                     const fs::path& log_dir) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
+#include "ui/qt_strings.h"
 
 namespace vf {
 
@@ -17,10 +18,6 @@ namespace {
 
 QString fill(QString text, const QString& name, const QString& value) {
     return text.replace("{" + name + "}", value);
-}
-
-QString tr_text(const char* english) {
-    return QString::fromStdString(t(english));
 }
 
 // A title drawn bold in the given colour; the text is escaped because a version comes

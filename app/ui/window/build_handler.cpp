@@ -12,20 +12,14 @@
 #include "i18n/i18n.h"
 #include "images/image_discovery.h"
 #include "preview/playback_controller.h"
+#include "ui/ui_log.h"
 #include "ui/user_prompts.h"
 #include "ui/widgets/timeline/timeline_panel.h"
 #include "ui/window/action_registry.h"
-#include "utils/log.h"
 
 namespace vf {
 
-namespace {
-
-std::shared_ptr<spdlog::logger> log() {
-    return get_logger("velnor-fenzo.ui");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 BuildHandler::BuildHandler(QMainWindow& window, ProjectController& controller,
                            PlaybackController& playback, TimelinePanel& timeline,
@@ -106,7 +100,7 @@ void BuildHandler::on_build_cancelled() {
 void BuildHandler::on_build_finished(const BuildResult& result) {
     set_building(false);
     for (size_t i = 0; i < result.warnings.size() && i < 50; ++i)
-        log()->warn("{}", result.warnings[i]);
+        ui_log()->warn("{}", result.warnings[i]);
     const auto matched = std::count_if(result.matches.begin(), result.matches.end(),
                                        [](const MatchResult& m) { return m.matched; });
     message(QString("%1: %2 %3, %4/%5 %6")
@@ -125,7 +119,7 @@ void BuildHandler::on_build_finished(const BuildResult& result) {
 
 void BuildHandler::on_build_failed(const QString& text) {
     set_building(false);
-    log()->error("Build failed: {}", text.toStdString());
+    ui_log()->error("Build failed: {}", text.toStdString());
     prompts_.warn(&window_, t(QString("Build failed")), translate_build_message(text));
 }
 
@@ -168,7 +162,7 @@ void BuildHandler::start_waveform() {
                 on_waveform_loaded(result, generation, name);
             });
     connect(loader, &WaveformLoader::failed, this, [this, generation, name](const QString& text) {
-        log()->warn("{}", text.toStdString());
+        ui_log()->warn("{}", text.toStdString());
         if (generation != waveform_generation_) return;
         waveform_label_ = name + " (" + t(QString("no waveform")) + ")";
         timeline_.set_waveform(std::nullopt, waveform_label_);
@@ -183,7 +177,7 @@ void BuildHandler::on_waveform_loaded(const WaveformResult& result, int generati
     if (generation != waveform_generation_) return;
     waveform_label_ = name;
     timeline_.set_waveform(result, name);
-    log()->info("Waveform ready ({:.1f} s)", result.duration);
+    ui_log()->info("Waveform ready ({:.1f} s)", result.duration);
 }
 
 void BuildHandler::on_waveform_finished(WaveformLoader* loader) {
@@ -203,7 +197,7 @@ void BuildHandler::wait_waveform_loaders(int timeout_ms) {
     for (WaveformLoader* loader : findChildren<WaveformLoader*>()) {
         loader->cancel();
         if (loader->isRunning() && !loader->wait(timeout_ms))
-            log()->warn("Waveform loader did not stop in {} ms", timeout_ms);
+            ui_log()->warn("Waveform loader did not stop in {} ms", timeout_ms);
     }
 }
 

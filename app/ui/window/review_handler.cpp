@@ -18,10 +18,10 @@
 #include "shell/app_context.h"
 #include "timeline/edit_commands.h"
 #include "ui/panels/inspector_panel.h"
+#include "ui/ui_log.h"
 #include "ui/widgets/timeline/timeline_canvas.h"
 #include "ui/widgets/timeline/timeline_panel.h"
 #include "ui/window/action_registry.h"
-#include "utils/log.h"
 
 namespace vf {
 
@@ -31,10 +31,6 @@ namespace {
 constexpr double REVIEW_PLAY_MARGIN_S = 1.5;
 // About 80 ms of scoring: up to this many subtitle-scene pairs the search runs at once.
 constexpr size_t RUNNER_UP_PAIRS_INLINE = 1000000;
-
-std::shared_ptr<spdlog::logger> log() {
-    return get_logger("velnor-fenzo.ui");
-}
 
 }  // namespace
 
@@ -83,7 +79,7 @@ void ReviewHandler::find_close_runner_ups() {
         timer.start();
         widgets_.inspector->set_close_runner_ups(vf::find_close_runner_ups(
             project.subtitles, project.scenes, project.matches, threshold));
-        log()->debug("Review queue: runners-up checked in {} ms", timer.elapsed());
+        ui_log()->debug("Review queue: runners-up checked in {} ms", timer.elapsed());
         return;
     }
     // Large projects: the window stays usable while the search runs on copies; the queue

@@ -14,19 +14,13 @@
 #include "ui/dialogs/render_dialog.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/validation_text.h"
+#include "ui/ui_log.h"
 #include "ui/user_prompts.h"
 #include "ui/window/action_registry.h"
-#include "utils/log.h"
 
 namespace vf {
 
-namespace {
-
-std::shared_ptr<spdlog::logger> log() {
-    return get_logger("velnor-fenzo.ui");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TemplateHandler::TemplateHandler(QMainWindow& window, TemplateManager& templates,
                                  ProjectController& controller, ConfigManager& config_manager,
@@ -67,7 +61,7 @@ void TemplateHandler::update_export_enabled() {
 void TemplateHandler::reload_default_template() {
     if (const auto info = templates_.default_template(true)) {
         const char* status = info->status == TEMPLATE_OK ? "OK" : "INVALID";
-        log()->info("CapCut template reloaded: {} ({})", info->name, status);
+        ui_log()->info("CapCut template reloaded: {} ({})", info->name, status);
         window_.statusBar()->showMessage(t(QString("CapCut template: ")) +
                                              QString::fromStdString(info->name) + " (" + status +
                                              ")",
