@@ -31,13 +31,6 @@ constexpr double STRETCHED_WORD = 0.1;
 // script expects there.
 constexpr double SPOKEN_SHARE = 0.5;
 
-double speech_in(const std::vector<TimeSpan>& pauses, double from, double to) {
-    double quiet = 0.0;
-    for (const auto& p : pauses)
-        quiet += std::max(0.0, std::min(p.end, to) - std::max(p.start, from));
-    return std::max(0.0, to - from - quiet);
-}
-
 // Where speech stops before `to`: the start of a pause reaching it, else `to` itself.
 double speech_end(const std::vector<TimeSpan>& pauses, double to) {
     for (const auto& p : pauses)
@@ -92,7 +85,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             if (k < range.first || k >= past_range || match[k] == NO_MATCH) return false;
             const RecognizedWord& w = words[static_cast<size_t>(match[k])];
             return w.text == script.words[k] &&
-                   speech_in(pauses, w.start, w.end) >= SPOKEN_SHARE * (w.end - w.start);
+                   speech_between(pauses, w.start, w.end) >= SPOKEN_SHARE * (w.end - w.start);
         };
         std::vector<size_t> placed;
         for (size_t k = range.first; k < past_range; ++k)
@@ -113,19 +106,19 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         const auto time_of = [&](size_t k) { return words[static_cast<size_t>(match[k])]; };
         // Speech between two placed words beyond what the script words between them take.
         const auto unexplained = [&](size_t a, size_t b) {
-            return speech_in(pauses, time_of(a).end, time_of(b).start) -
+            return speech_between(pauses, time_of(a).end, time_of(b).start) -
                    pace * reading_length(script, a + 1, b);
         };
         // Speech after placed word k up to `to` beyond what the script words after it to
         // the piece's end take.
         const auto unexplained_tail = [&](size_t k, double to) {
-            return speech_in(pauses, time_of(k).end, to) -
+            return speech_between(pauses, time_of(k).end, to) -
                    pace * reading_length(script, k + 1, past_range);
         };
         // Speech in placed word k's own span beyond its reading time.
         const auto stretched = [&](size_t k) {
             const RecognizedWord& w = time_of(k);
-            return speech_in(pauses, w.start, w.end) - pace * reading_length(script, k, k + 1);
+            return speech_between(pauses, w.start, w.end) - pace * reading_length(script, k, k + 1);
         };
         // Words missing between two placed words were dropped only if neither of those
         // has unexplained speech on its far side (up to the next placed word, or the
@@ -154,7 +147,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
         const auto check_gap = [&](size_t from_word, size_t to_word, double from, double to,
                                    ScriptDeparture::Kind added, const std::string& anchor,
                                    double enough) {
-            const double speech = speech_in(pauses, from, to);
+            const double speech = speech_between(pauses, from, to);
             if (from_word == to_word) {
                 if (speech < enough) return;
                 if (added == ScriptDeparture::Kind::added_before)
@@ -182,7 +175,7 @@ std::vector<std::vector<ScriptDeparture>> narration_departures(
             if (after == before + 1) {
                 const bool opener = before == range.first;
                 if (!(opener || anchored_before(before)) || !anchored_after(after)) continue;
-                if (opener && speech_in(pauses, from, to) >= ADDED_SPEECH) {
+                if (opener && speech_between(pauses, from, to) >= ADDED_SPEECH) {
                     found.push_back(
                         {ScriptDeparture::Kind::added_before, script.words[before], {}, start, to});
                     continue;

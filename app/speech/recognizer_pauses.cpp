@@ -91,6 +91,13 @@ std::vector<TimeSpan> plan_utterances(const std::vector<TimeSpan>& pauses, doubl
     return out;
 }
 
+double speech_between(const std::vector<TimeSpan>& pauses, double from, double to) {
+    double quiet = 0.0;
+    for (const auto& p : pauses)
+        quiet += std::max(0.0, std::min(p.end, to) - std::max(p.start, from));
+    return std::max(0.0, to - from - quiet);
+}
+
 double snap_to_onset(double t, const std::vector<TimeSpan>& pauses, double tolerance) {
     double best = t;
     double best_distance = tolerance;

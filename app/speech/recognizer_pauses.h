@@ -22,6 +22,9 @@ std::vector<TimeSpan> find_pauses(std::span<const float> samples, int rate, doub
 std::vector<TimeSpan> plan_utterances(const std::vector<TimeSpan>& pauses, double duration,
                                       double max_length);
 
+// Seconds of speech (time outside the pauses) in [from, to].
+double speech_between(const std::vector<TimeSpan>& pauses, double from, double to);
+
 // The speech onset (end of a pause) nearest to t within tolerance, else t.
 double snap_to_onset(double t, const std::vector<TimeSpan>& pauses, double tolerance);
 // The speech offset (start of a pause) nearest to t within tolerance, else t.

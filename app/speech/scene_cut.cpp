@@ -16,14 +16,6 @@ constexpr double SURE_BREAK = 0.4;
 // misheard, so a cut that leaves them no time costs only half.
 constexpr double DROPPED_LEAD_WEIGHT = 0.5;
 
-// Seconds of speech (time outside pauses) in [from, to].
-double speech_between(const std::vector<TimeSpan>& pauses, double from, double to) {
-    double quiet = 0.0;
-    for (const auto& p : pauses)
-        quiet += std::max(0.0, std::min(p.end, to) - std::max(p.start, from));
-    return std::max(0.0, to - from - quiet);
-}
-
 }  // namespace
 
 double out_of_pause(double t, const std::vector<TimeSpan>& pauses) {
